@@ -1,0 +1,19 @@
+#pragma once
+// Host coordinate reference systems and coordinate operations.
+
+namespace iso {
+namespace referencing {
+namespace crs {
+class CoordinateReferenceSystem {
+ public:
+  virtual ~CoordinateReferenceSystem();
+};
+}  // namespace crs
+namespace operation {
+class CoordinateOperation {
+ public:
+  virtual ~CoordinateOperation();
+};
+}  // namespace operation
+}  // namespace referencing
+}  // namespace iso

@@ -1,0 +1,81 @@
+#pragma once
+// The narrow interface between the JPEG engine and its pixel kernels: colour
+// conversion, 2×2 downsampling, forward DCT with quantisation and Huffman block
+// coding. The engine asks once per image for a kernel set and calls it through
+// these function pointers; it never sees which target runs. Every target yields
+// byte-identical results to the scalar reference.
+
+#include <cstdint>
+
+namespace jpegk {
+
+// Quantisation table in the kernels' form, natural (row-major) order, built
+// from the 64 raw entries in zig-zag order by BuildForwardQuantTable.
+struct alignas(32) ForwardQuantTable {
+  uint16_t divisor[64];
+  uint16_t reciprocal[64];
+  uint16_t correction[64];
+  uint16_t shift[64];
+};
+
+// Code and length of each symbol, built from a DHT's counts and values.
+struct HuffmanCoderTable {
+  uint32_t code[256];
+  uint8_t length[256];  // 0: the symbol has no code
+};
+
+// Bits not yet written, carried from block to block within a scan.
+struct HuffmanCoderState {
+  uint64_t accumulator;
+  int bitCount;
+  int badSymbol;  // set when a block needed a symbol the table has no code for
+};
+
+// Worst case of one coded block, byte stuffing included; a caller that leaves
+// at least this much room after position never sees encodeBlock fail for room.
+constexpr int kMaxCodedBlockBytes = 512;
+
+struct KernelSet {
+  const char* target;
+
+  // T.871 RGB to YCbCr: rows of interleaved R, G, B (srcStep bytes apart) into
+  // three planes (dstStep bytes apart), width pixels by rows.
+  void (*rgbToYCbCr)(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb,
+                     uint8_t* cr, int dstStep);
+
+  // Rounded 2×2 box mean: out[i] = (r0[2i] + r0[2i+1] + r1[2i] + r1[2i+1] + 2) >> 2,
+  // for i below inWidth / 2.
+  void (*downsampleH2V2)(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out);
+
+  // Subtracts 128, applies the forward DCT of T.81 A.3.3 and divides by the
+  // table, rounding to nearest; 64 coefficients in natural order.
+  void (*forwardDctQuant)(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
+
+  // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
+  // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after
+  // every FF byte. Writes from buffer[*position], never at or past capacity, and
+  // advances *position. Updates *lastDc. 0, or -1 when the room ran out.
+  int (*encodeBlock)(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position,
+                     int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                     HuffmanCoderState* state);
+
+  // Writes the pending bits, completing the last byte with 1-bits (stuffed as
+  // above). 0, -1 when the room ran out or a bad symbol was met in the scan.
+  int (*flushBits)(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state);
+};
+
+// The plain reference.
+const KernelSet& ScalarKernels();
+// The best kernel set for this machine; the scalar one when the build option
+// or the environment variable EXPORTFORMATS_FORCE_SCALAR asks for it.
+const KernelSet& SelectKernels();
+
+void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* table);
+// -1 when the counts and values do not form a valid code, else 0.
+int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, HuffmanCoderTable* table);
+void ResetHuffmanCoderState(HuffmanCoderState* state);
+
+// Zig-zag order: kZigzagToNatural[k] is the natural index of the k-th coefficient.
+extern const uint8_t kZigzagToNatural[64];
+
+}  // namespace jpegk

@@ -1,0 +1,108 @@
+#pragma once
+// Controls of the minimal host that its users (the CLI, the tests) set: log
+// threshold and capture, progress meters, preferences, file-layer faults.
+
+#include <boost/shared_ptr.hpp>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/ProgressReporting.h"
+#include "host/TerrException.h"
+
+namespace minihost {
+
+// ---- error reports ----
+// Leaves a report with message behind handle (what a failing host C call does).
+void RecordError(TerrErrorReportHandle handle, const std::wstring& message);
+// The message of a report.
+std::wstring ErrorReportMessage(TerrErrorReportP report);
+
+// ---- logging ----
+// Messages of at least this level are enabled (default: the warning level 3).
+void SetLogThreshold(int level);
+// Every warning logged from now on is also kept; returns (channel, message) pairs.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::pair<std::wstring, std::wstring>> Warnings() const;
+};
+// How many log channels of this name were created in this process.
+int LogChannelsCreated(const std::wstring& name);
+
+// ---- progress ----
+// One recorded meter call.
+struct ProgressEvent {
+  enum Kind { TaskName, Interval, Report } kind;
+  std::wstring task;
+  double low = 0, high = 0;  // Interval
+  double percent = 0;        // Report: the value reported
+  double shown = 0;          // Report: the value mapped into the interval
+};
+
+class RecordingMeter : public ProgressReporting::ProgressMeter {
+ public:
+  void SetTaskName(std::wstring name) override;
+  void SetProgressInterval(double low, double high) override;
+  void ReportProgress(double percent) override;
+  std::vector<ProgressEvent> Events() const;
+  std::vector<double> Reports() const;  // the values passed to ReportProgress
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<ProgressEvent> events_;
+  double low_ = 0, high_ = 100;
+};
+
+// Draws 0...10...20...30...40...50...60...70...80...90...100 - done. on a stream.
+class ConsoleMeter : public ProgressReporting::ProgressMeter {
+ public:
+  explicit ConsoleMeter(FILE* out);
+  ~ConsoleMeter() override;
+  void SetTaskName(std::wstring name) override;
+  void SetProgressInterval(double low, double high) override;
+  void ReportProgress(double percent) override;
+
+ private:
+  FILE* out_;
+  double low_ = 0, high_ = 100;
+  int drawn_ = -1;  // last 2.5 % step drawn
+  bool done_ = false;
+};
+
+// A meter that shows nothing.
+class SilentMeter : public ProgressReporting::ProgressMeter {
+ public:
+  void SetTaskName(std::wstring) override {}
+  void SetProgressInterval(double, double) override {}
+  void ReportProgress(double) override {}
+};
+
+// What ProgressMeterFactory::Create returns from now on (default: a SilentMeter each time).
+void SetProgressMeterCreator(std::function<boost::shared_ptr<ProgressReporting::ProgressMeter>()> creator);
+
+// ---- preferences ----
+void SetPreference(const std::wstring& category, const std::wstring& key, const std::wstring& value);
+void ClearPreferences();
+// Reads an INI file ([category] sections, key=value lines, ; or # comments).
+// False with a message when the file cannot be read or a line is malformed.
+bool LoadPreferenceFile(const std::string& path, std::string& message);
+// The next preference query records this error instead of answering (tests).
+void FailNextPreferenceQuery(const std::wstring& message);
+
+// ---- file layer ----
+// Faults of tfio_fwrite: the write number failAtWrite (0-based, counted over
+// all files opened from now on) writes short; errnoValue (e.g. ENOSPC) is set.
+void InjectWriteFault(int failAtWrite, int errnoValue);
+void ClearFileFaults();
+int WritesSoFar();
+
+// UTF-8 and wide strings.
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& text);
+
+}  // namespace minihost
