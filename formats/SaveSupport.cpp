@@ -1,0 +1,77 @@
+#include "formats/SaveSupport.h"
+
+#include "formats/HostHandles.h"
+#include "host/TfioFile.h"
+
+namespace savesupport {
+
+void RemovePartialOutput(const std::wstring& path, TerrException& error) {
+  if (tfio_FileExists(path.c_str(), error.ErrorReportHandle()) == 0 || !error.IsClear()) return;
+  if (tfio_FileIsRegular(path.c_str(), error.ErrorReportHandle()) == 0 || !error.IsClear()) return;
+  tfio_FileUnlink(path.c_str(), error.ErrorReportHandle());
+}
+
+namespace {
+
+// Prints and clears what the last host call left in the scope.
+void PrintAndClear(TerrException& error) {
+  TerrErrorReportP report = error.CurrentErrorReport();
+  if (report == nullptr) return;
+  terr_PrintErrorReport(report, 1, 0);
+  error.DiscardErrorReport();
+}
+
+}  // namespace
+
+void OutputDeleter::RemoveOutput(const char* sourceFile, const char* function) noexcept {
+  if (!armed) return;
+  try {
+    TerrException error(sourceFile, function);
+    tstk_FileDestroy(name, error.ErrorReportHandle());
+    PrintAndClear(error);
+    TtxtTextU base(tfnp_FileNameGet(name, 15, -1, error.ErrorReportHandle()));
+    PrintAndClear(error);
+    if (base.IsEmpty()) return;
+    TtxtTextU prj(tstr_Sprintf(nullptr, L"%s.prj", error.ErrorReportHandle(), base.Get()));
+    PrintAndClear(error);
+    if (prj.IsEmpty()) return;
+    if (tfio_FileIsRegular(prj, error.ErrorReportHandle()) != 0) tfio_FileUnlink(prj, error.ErrorReportHandle());
+    PrintAndClear(error);
+  } catch (...) {
+    // A destructor never raises; the host has already reported what failed.
+  }
+}
+
+TstkLayerStackH OpenLayersForWrite(TstrStringListP names, const char* sourceFile, const char* function) {
+  TerrException error(sourceFile, function);
+  TerrErrorReportHandle handle = error.ErrorReportHandle();
+  TstkLayerStackH stack = tstk_LayerStackOpen(names, tint_GetInit(handle), handle, 0);
+  error.Check(__LINE__);
+  return stack;
+}
+
+void TransferAuxiliaryInformation(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
+                                  const std::wstring& path, const tamsor::raster::ParameterMap& parameters,
+                                  ProgressReporting::ProgressMeter& meter, TerrException& error,
+                                  OpenLayers openLayers) {
+  typedef tamsor::raster::CreatableGridCoverageFormatTSTK TSTK;
+  TerrErrorReportHandle handle = error.ErrorReportHandle();
+  TstrStringList layerNames;
+  TstrStringListP names = tstk_LayerGetNames(path.c_str(), tint_GetInit(handle), handle);
+  if (names != nullptr) layerNames = names;
+  error.Check(__LINE__);
+
+  meter.SetTaskName(L"Saving auxiliary information...");
+  {
+    TstkLayerStack stack(openLayers(layerNames.Get()), true);
+    TSTK::TransferGeoreferencing(source, stack.Get());
+    tamsor::raster::ParameterMap withoutPyramids(parameters);
+    withoutPyramids[TSTK::PN_COMPUTEPYRAMIDS] = false;
+    TSTK::TransferStatisticsAndPyramids(source, stack.Get(), withoutPyramids);
+    TSTK::TransferAttributeTables(source, stack.Get());
+    TSTK::TransferNonStandardObjects(source, stack.Get());
+  }
+  TSTK::TransferBandNaming(source, layerNames.Get());
+}
+
+}  // namespace savesupport
