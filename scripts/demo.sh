@@ -1,5 +1,16 @@
 #!/usr/bin/env bash
-# Runs the main job on the bundled samples.
+# Exports the bundled samples as JPEG and PNG, with their side files, into demo-out/.
 set -euo pipefail
 build=${1:-build}
-"$build/bin/rasterexport" --formats
+tool="$build/bin/rasterexport"
+rm -rf demo-out
+mkdir -p demo-out
+"$tool" --formats
+for name in rgb grey; do
+  echo "== samples/$name.tif -> demo-out/$name.jpg"
+  "$tool" --quality 90 "samples/$name.tif" "demo-out/$name.jpg"
+  echo "== samples/$name.tif -> demo-out/$name.png"
+  "$tool" "samples/$name.tif" "demo-out/$name.png"
+done
+echo
+ls -l demo-out
