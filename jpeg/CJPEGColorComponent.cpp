@@ -1,0 +1,3 @@
+#include "jpeg/CJPEGColorComponent.h"
+
+CJPEGColorComponent::~CJPEGColorComponent() = default;

@@ -1,0 +1,19 @@
+#include "jpeg/CJPEGEncoderHuffmanState.h"
+
+#include "jpeg/AlignedMemory.h"
+#include "jpeg/JpegCodes.h"
+
+CJPEGEncoderHuffmanState::~CJPEGEncoderHuffmanState() { Free(); }
+
+int CJPEGEncoderHuffmanState::AllocateState() {
+  Free();
+  state = static_cast<jpegk::HuffmanCoderState*>(jpegmem::AlignedAllocate(sizeof(jpegk::HuffmanCoderState)));
+  if (state == nullptr) return JpegStatus::OutOfMemory;
+  jpegk::ResetHuffmanCoderState(state);
+  return JpegStatus::Ok;
+}
+
+void CJPEGEncoderHuffmanState::Free() {
+  jpegmem::AlignedFree(state);
+  state = nullptr;
+}

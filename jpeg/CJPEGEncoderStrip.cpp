@@ -1,0 +1,98 @@
+// The pixel work on one strip (MCU row): colour conversion, edge padding,
+// downsampling, transform and Huffman coding.
+
+#include <cstring>
+
+#include "jpeg/CJPEGEncoder.h"
+
+int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
+  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
+  const bool grey = sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray;
+  const bool colour = sourceColour == JpegColour::Rgb && jpegColour == JpegColour::YCbCr;
+  if (!grey && !colour) return JpegStatus::NoConversion;
+  if (strip == nullptr) return JpegStatus::BadParameter;
+  const int rows = mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+  const int step = components[0].ccStep;
+  const size_t offset = static_cast<size_t>(thread) * components[0].ccSize;
+  if (grey) {
+    uint8_t* y = components[0].ccBuffer.data + offset;
+    for (int r = 0; r < rows; ++r) {
+      std::memcpy(y + static_cast<size_t>(r) * step, strip + static_cast<size_t>(r) * lineStep, width);
+    }
+  } else {
+    kernels->rgbToYCbCr(strip, lineStep, width, rows, components[0].ccBuffer.data + offset,
+                        components[1].ccBuffer.data + offset, components[2].ccBuffer.data + offset, step);
+  }
+  return JpegStatus::Ok;
+}
+
+int CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
+  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
+  for (int i = 0; i < componentCount; ++i) {
+    CJPEGColorComponent& c = components[i];
+    uint8_t* cc = c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize;
+    uint8_t* ss = c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+    if (xPadding > 0) {
+      for (int r = 0; r < c.ccRows; ++r) {
+        uint8_t* row = cc + static_cast<size_t>(r) * c.ccStep;
+        std::memset(row + width, row[width - 1], xPadding);
+      }
+    }
+    if (mcuRow == mcuRows - 1) {
+      const int valid = c.ccRows - yPadding;
+      const uint8_t* last = cc + static_cast<size_t>(valid - 1) * c.ccStep;
+      for (int r = valid; r < c.ccRows; ++r)
+        std::memcpy(cc + static_cast<size_t>(r) * c.ccStep, last, c.ccStep);
+    }
+    if (c.hFactor == 1 && c.vFactor == 1) {
+      std::memcpy(ss, cc, c.ccSize);
+    } else if (c.hFactor == 2 && c.vFactor == 2) {
+      for (int r = 0; r + 1 < c.ccRows; r += 2) {
+        const uint8_t* row0 = cc + static_cast<size_t>(r) * c.ccStep;
+        kernels->downsampleH2V2(row0, row0 + c.ccStep, c.ccStep, ss + static_cast<size_t>(r / 2) * c.ssStep);
+      }
+    } else {
+      return JpegStatus::BadParameter;
+    }
+  }
+  return JpegStatus::Ok;
+}
+
+int CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
+  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
+  for (int x = 0; x < mcusPerRow; ++x) {
+    for (int i = 0; i < componentCount; ++i) {
+      const CJPEGColorComponent& c = components[i];
+      const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
+      const uint8_t* ss = c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+      for (int v = 0; v < c.vSampling; ++v) {
+        for (int h = 0; h < c.hSampling; ++h) {
+          const uint8_t* block = ss + static_cast<size_t>(8 * v) * c.ssStep + 8 * (c.hSampling * x + h);
+          kernels->forwardDctQuant(block, c.ssStep, table, out);
+          out += 64;
+        }
+      }
+    }
+  }
+  return JpegStatus::Ok;
+}
+
+int CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
+  for (int x = 0; x < mcusPerRow; ++x) {
+    for (int i = 0; i < componentCount; ++i) {
+      CJPEGColorComponent& c = components[i];
+      const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
+      const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
+      for (int b = 0; b < c.blocksInMcu; ++b) {
+        // Room for the worst case of a block, so that the coder never runs out.
+        int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
+        if (status != JpegStatus::Ok) return status;
+        status = kernels->encodeBlock(blocks, bitStream.buffer, bitStream.capacity, &bitStream.position,
+                                      &c.lastDc, dc, ac, huffmanState.state);
+        if (status != 0) return JpegStatus::IppError;
+        blocks += 64;
+      }
+    }
+  }
+  return JpegStatus::Ok;
+}

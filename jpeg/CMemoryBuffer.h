@@ -1,0 +1,21 @@
+#pragma once
+// An owning, 32-byte-aligned byte buffer.
+
+#include <cstddef>
+#include <cstdint>
+
+class CMemoryBuffer {
+ public:
+  CMemoryBuffer() = default;
+  CMemoryBuffer(const CMemoryBuffer&) = delete;
+  CMemoryBuffer& operator=(const CMemoryBuffer&) = delete;
+  virtual ~CMemoryBuffer();
+
+  // Replaces any previous block with a cleared one of size bytes: 0, or -6
+  // (size 0, no block) when the memory cannot be had.
+  int Allocate(size_t size);
+  void Free();
+
+  size_t size = 0;
+  uint8_t* data = nullptr;
+};

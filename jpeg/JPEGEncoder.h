@@ -1,0 +1,45 @@
+#pragma once
+// The JPEG encoder front end: the UIC image-encoder interface over the engine.
+
+#include <boost/shared_ptr.hpp>
+
+#include "host/GriddedDataSource.h"
+#include "host/ProgressReporting.h"
+#include "uic/BaseImageEncoder.h"
+
+class CJPEGEncoder;
+
+namespace UIC {
+
+class JPEGEncoder : public BaseImageEncoder {
+ public:
+  JPEGEncoder() = default;
+  JPEGEncoder(const JPEGEncoder&) = delete;
+  JPEGEncoder& operator=(const JPEGEncoder&) = delete;
+  ~JPEGEncoder() override;
+
+  // Every operation returns 0, or -1 when the engine reported any failure.
+  int Open() override;
+  int Release() override;
+  const EncoderVersion* VersionInfo() const override;
+  int SetThreadCount(int count) override;
+  int ThreadCount() const override;
+  int DetachOutput() override;
+  int AttachOutput(BaseStreamOutput* stream) override;
+  int DescribeImage(const ImageDescription& image) override;
+  int EmitHeader() override;
+  int EmitData() override;
+
+  int AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source);
+  int SetParams(int mode, int jpegColour, int sampling, int restartInterval, int optimiseHuffman,
+                int quality);
+  int AttachProgressMeter(boost::shared_ptr<ProgressReporting::ProgressMeter> meter);
+
+  // The engine, null until Open.
+  CJPEGEncoder* Engine() const { return engine; }
+
+ private:
+  CJPEGEncoder* engine = nullptr;
+};
+
+}  // namespace UIC
