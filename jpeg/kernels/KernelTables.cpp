@@ -1,0 +1,60 @@
+// Quantisation and Huffman tables in the form the kernels take, and the
+// zig-zag order they share.
+
+#include <cstring>
+
+#include "jpeg/kernels/JpegKernels.h"
+
+namespace jpegk {
+
+const uint8_t kZigzagToNatural[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+// Only divisor is used: every kernel set quantises by division. reciprocal,
+// correction and shift are left zero.
+void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* table) {
+  std::memset(table, 0, sizeof(*table));
+  for (int k = 0; k < 64; ++k) table->divisor[kZigzagToNatural[k]] = rawZigzag[k];
+}
+
+// Canonical code assignment of T.81 Annex C: codes of each length follow on
+// from the last code of the length before, shifted left by one. A length whose
+// codes would not fit in its bits, or that would need the all-1-bits code
+// (reserved: decoders reject it, and it is the pattern of the final padding),
+// makes the table invalid. A value listed twice keeps its first (shortest) code.
+int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, HuffmanCoderTable* table) {
+  std::memset(table, 0, sizeof(*table));
+  int total = 0;
+  for (int length = 1; length <= 16; ++length) total += bits[length - 1];
+  if (total > 256) return -1;
+
+  uint32_t code = 0;
+  int index = 0;
+  for (int length = 1; length <= 16; ++length) {
+    for (int i = 0; i < bits[length - 1]; ++i) {
+      if (code >= (1u << length) - 1u) {
+        std::memset(table, 0, sizeof(*table));
+        return -1;
+      }
+      const uint8_t symbol = values[index++];
+      if (table->length[symbol] == 0) {
+        table->code[symbol] = code;
+        table->length[symbol] = static_cast<uint8_t>(length);
+      }
+      ++code;
+    }
+    code <<= 1;
+  }
+  return 0;
+}
+
+void ResetHuffmanCoderState(HuffmanCoderState* state) {
+  state->accumulator = 0;
+  state->bitCount = 0;
+  state->badSymbol = 0;
+}
+
+}  // namespace jpegk

@@ -1,0 +1,19 @@
+// The scalar reference kernel set.
+
+#include "jpeg/kernels/ScalarReference.h"
+
+namespace jpegk {
+
+const KernelSet& ScalarKernels() {
+  static const KernelSet kScalar = {
+      "scalar",
+      scalar::RgbToYCbCr,
+      scalar::DownsampleH2V2,
+      scalar::ForwardDctQuant,
+      scalar::EncodeBlock,
+      scalar::FlushBits,
+  };
+  return kScalar;
+}
+
+}  // namespace jpegk

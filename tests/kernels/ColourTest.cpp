@@ -1,0 +1,154 @@
+// Colour conversion and 2×2 downsampling against their defining equations.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "jpeg/kernels/JpegKernels.h"
+
+namespace {
+
+const jpegk::KernelSet& Kernels() { return jpegk::ScalarKernels(); }
+
+// T.871 in double precision, rounded to nearest and limited to 0..255.
+struct ColourReference {
+  double y[3][256];
+  double cb[3][256];
+  double cr[3][256];
+
+  ColourReference() {
+    for (int v = 0; v < 256; ++v) {
+      y[0][v] = 0.299 * v;
+      y[1][v] = 0.587 * v;
+      y[2][v] = 0.114 * v;
+      cb[0][v] = -0.168736 * v;
+      cb[1][v] = -0.331264 * v;
+      cb[2][v] = 0.5 * v;
+      cr[0][v] = 0.5 * v;
+      cr[1][v] = -0.418688 * v;
+      cr[2][v] = -0.081312 * v;
+    }
+  }
+};
+
+int RoundLimited(double value) {
+  const double rounded = std::floor(value + 0.5);
+  return static_cast<int>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
+}
+
+// The T.871 coefficients are decimal fractions with at most six digits, so a
+// sum within 1e-9 of a half is exactly a half, which rounds up; the double sum
+// may have landed on either side of it.
+bool AtHalf(double value) { return std::fabs(value - std::floor(value) - 0.5) < 1e-9; }
+
+TEST(RgbToYCbCr, MatchesRoundedT871ForEveryRgbTriple) {
+  const ColourReference reference;
+  std::vector<uint8_t> rgb(256 * 3);
+  uint8_t y[256], cb[256], cr[256];
+  long differing = 0;  // from the plain double rounding
+  long wrong = 0;      // from the rounding with exact halves rounded up
+  int worst = 0;
+  auto check = [&](double exact, int have) {
+    const int diff = std::abs(have - RoundLimited(exact));
+    if (diff != 0) ++differing;
+    if (diff > worst) worst = diff;
+    if (have != RoundLimited(AtHalf(exact) ? std::floor(exact) + 0.5 : exact)) ++wrong;
+  };
+  for (int r = 0; r < 256; ++r) {
+    for (int g = 0; g < 256; ++g) {
+      for (int b = 0; b < 256; ++b) {
+        rgb[3 * b] = static_cast<uint8_t>(r);
+        rgb[3 * b + 1] = static_cast<uint8_t>(g);
+        rgb[3 * b + 2] = static_cast<uint8_t>(b);
+      }
+      Kernels().rgbToYCbCr(rgb.data(), 256 * 3, 256, 1, y, cb, cr, 256);
+      const double yRG = reference.y[0][r] + reference.y[1][g];
+      const double cbRG = 128.0 + reference.cb[0][r] + reference.cb[1][g];
+      const double crRG = 128.0 + reference.cr[0][r] + reference.cr[1][g];
+      for (int b = 0; b < 256; ++b) {
+        check(yRG + reference.y[2][b], y[b]);
+        check(cbRG + reference.cb[2][b], cb[b]);
+        check(crRG + reference.cr[2][b], cr[b]);
+      }
+    }
+  }
+  std::printf("RGB to YCbCr: %ld of %ld values differ from the plain double-precision rounding\n", differing,
+              3L << 24);
+  EXPECT_LE(worst, 1);
+  EXPECT_EQ(wrong, 0) << "values not equal to the exact T.871 result rounded (halves up)";
+}
+
+TEST(RgbToYCbCr, KnownValuesRoundHalvesUpAndLimitAt255) {
+  struct Case {
+    uint8_t r, g, b, y, cb, cr;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 128, 128},    {255, 255, 255, 255, 128, 128},
+      {255, 0, 0, 76, 85, 255},   // Cr = 255.5 is limited to 255
+      {0, 0, 255, 29, 255, 107},  // Cb = 255.5 is limited to 255
+      {0, 0, 1, 0, 129, 128},     // Cb = 128.5 rounds up
+      {0, 255, 0, 150, 44, 21},  {128, 128, 128, 128, 128, 128},
+  };
+  for (const Case& c : cases) {
+    const uint8_t rgb[3] = {c.r, c.g, c.b};
+    uint8_t y = 0, cb = 0, cr = 0;
+    Kernels().rgbToYCbCr(rgb, 3, 1, 1, &y, &cb, &cr, 1);
+    EXPECT_EQ(y, c.y) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    EXPECT_EQ(cb, c.cb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    EXPECT_EQ(cr, c.cr) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
+}
+
+TEST(RgbToYCbCr, HonoursStepsAndLeavesBytesOutsideTheRegion) {
+  constexpr int kWidth = 3, kRows = 2, kSrcStep = 11, kDstStep = 5;
+  std::vector<uint8_t> rgb(kSrcStep * kRows, 0);
+  for (int row = 0; row < kRows; ++row) {
+    for (int i = 0; i < kWidth * 3; ++i) rgb[row * kSrcStep + i] = static_cast<uint8_t>(40 * row + 10 * i);
+  }
+  std::vector<uint8_t> planes[3];
+  for (auto& plane : planes) plane.assign(kDstStep * kRows, 0xEE);
+  Kernels().rgbToYCbCr(rgb.data(), kSrcStep, kWidth, kRows, planes[0].data(), planes[1].data(),
+                       planes[2].data(), kDstStep);
+  for (int row = 0; row < kRows; ++row) {
+    for (int i = 0; i < kDstStep; ++i) {
+      uint8_t expected[3] = {0xEE, 0xEE, 0xEE};
+      if (i < kWidth)
+        Kernels().rgbToYCbCr(&rgb[row * kSrcStep + 3 * i], 3, 1, 1, &expected[0], &expected[1], &expected[2],
+                             1);
+      for (int p = 0; p < 3; ++p) EXPECT_EQ(planes[p][row * kDstStep + i], expected[p]) << row << "," << i;
+    }
+  }
+}
+
+TEST(DownsampleH2V2, RoundedMeanOfEachTwoByTwoSquare) {
+  struct Case {
+    uint8_t a, b, c, d, mean;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0},      {255, 255, 255, 255, 255}, {0, 0, 0, 1, 0},    {0, 0, 1, 1, 1},  // 0.5 rounds up
+      {0, 1, 1, 1, 1},      {1, 2, 3, 4, 3},           {255, 0, 0, 0, 64}, {255, 255, 255, 0, 191},
+      {10, 20, 30, 41, 25}, {7, 7, 7, 8, 7},
+  };
+  for (const Case& c : cases) {
+    const uint8_t row0[2] = {c.a, c.b};
+    const uint8_t row1[2] = {c.c, c.d};
+    uint8_t out = 0xEE;
+    Kernels().downsampleH2V2(row0, row1, 2, &out);
+    EXPECT_EQ(out, c.mean) << int(c.a) << " " << int(c.b) << " / " << int(c.c) << " " << int(c.d);
+  }
+}
+
+TEST(DownsampleH2V2, OddWidthDropsTheLastColumnAndWritesNoFurther) {
+  const uint8_t row0[5] = {0, 4, 8, 12, 200};
+  const uint8_t row1[5] = {2, 6, 10, 14, 200};
+  uint8_t out[3] = {0xEE, 0xEE, 0xEE};
+  Kernels().downsampleH2V2(row0, row1, 5, out);
+  EXPECT_EQ(out[0], 3);
+  EXPECT_EQ(out[1], 11);
+  EXPECT_EQ(out[2], 0xEE);
+}
+
+}  // namespace

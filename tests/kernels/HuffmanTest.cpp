@@ -1,0 +1,341 @@
+// Huffman table construction and the baseline block coder, checked against a
+// separate decoder and hand-computed bytes.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "jpeg/kernels/JpegKernels.h"
+#include "tests/kernels/BaselineDecoder.h"
+#include "tests/kernels/StandardTables.h"
+
+namespace {
+
+using kerneltest::kAcLuminanceBits;
+using kerneltest::kAcLuminanceValues;
+using kerneltest::kDcLuminanceBits;
+using kerneltest::kDcLuminanceValues;
+using Bytes = std::vector<uint8_t>;
+using Coefficients = std::array<int16_t, 64>;
+
+const jpegk::KernelSet& Kernels() { return jpegk::ScalarKernels(); }
+
+// Coefficients given in zig-zag order, stored in natural order.
+Coefficients FromZigzag(const std::vector<std::pair<int, int>>& positionsAndValues) {
+  const std::array<int, 64> order = kerneltest::ZigzagOrder();
+  Coefficients block{};
+  for (const auto& [position, value] : positionsAndValues)
+    block[order[position]] = static_cast<int16_t>(value);
+  return block;
+}
+
+// Codes blocks with the K.3 and K.5 tables into one stream.
+class Coder {
+ public:
+  Coder() {
+    EXPECT_EQ(jpegk::BuildHuffmanCoderTable(kDcLuminanceBits, kDcLuminanceValues, &dc_), 0);
+    EXPECT_EQ(jpegk::BuildHuffmanCoderTable(kAcLuminanceBits, kAcLuminanceValues, &ac_), 0);
+    jpegk::ResetHuffmanCoderState(&state_);
+  }
+
+  int Encode(const Coefficients& block) {
+    buffer_.resize(position_ + jpegk::kMaxCodedBlockBytes);
+    return Kernels().encodeBlock(block.data(), buffer_.data(), static_cast<int>(buffer_.size()), &position_,
+                                 &lastDc_, &dc_, &ac_, &state_);
+  }
+
+  int Flush() {
+    buffer_.resize(position_ + 2);
+    return Kernels().flushBits(buffer_.data(), static_cast<int>(buffer_.size()), &position_, &state_);
+  }
+
+  Bytes bytes() const { return Bytes(buffer_.begin(), buffer_.begin() + position_); }
+  jpegk::HuffmanCoderTable& dc() { return dc_; }
+  jpegk::HuffmanCoderTable& ac() { return ac_; }
+  jpegk::HuffmanCoderState& state() { return state_; }
+  int16_t& lastDc() { return lastDc_; }
+  int position() const { return position_; }
+
+ private:
+  jpegk::HuffmanCoderTable dc_, ac_;
+  jpegk::HuffmanCoderState state_;
+  int16_t lastDc_ = 0;
+  int position_ = 0;
+  Bytes buffer_;
+};
+
+Bytes EncodeAndFlush(const std::vector<Coefficients>& blocks) {
+  Coder coder;
+  for (const Coefficients& block : blocks) EXPECT_EQ(coder.Encode(block), 0);
+  EXPECT_EQ(coder.Flush(), 0);
+  return coder.bytes();
+}
+
+// Decodes the stream with the separate decoder and compares block by block.
+void ExpectDecodesTo(const Bytes& bytes, const std::vector<Coefficients>& blocks) {
+  kerneltest::BaselineDecoder decoder(bytes);
+  const kerneltest::HuffmanDecodeTable dc(kDcLuminanceBits, kDcLuminanceValues);
+  const kerneltest::HuffmanDecodeTable ac(kAcLuminanceBits, kAcLuminanceValues);
+  int lastDc = 0;
+  for (size_t n = 0; n < blocks.size(); ++n) {
+    std::array<int, 64> decoded;
+    ASSERT_TRUE(decoder.DecodeBlock(dc, ac, &lastDc, &decoded)) << "block " << n << ": " << decoder.error();
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(decoded[i], blocks[n][i]) << "block " << n << " coefficient " << i;
+  }
+  EXPECT_TRUE(decoder.OnlyPaddingLeft()) << "the stream must end in fewer than 8 padding 1-bits";
+}
+
+std::vector<Coefficients> RandomBlocks(int count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Coefficients> blocks;
+  for (int n = 0; n < count; ++n) {
+    Coefficients block{};
+    block[0] = static_cast<int16_t>(static_cast<int>(random() % 2048) - 1024);
+    const int density = static_cast<int>(random() % 5);  // from nearly empty to full
+    for (int k = 1; k < 64; ++k) {
+      if (static_cast<int>(random() % 8) > density * 2) continue;
+      const int category = 1 + static_cast<int>(random() % 10);
+      int value = static_cast<int>((1u << (category - 1)) + random() % (1u << (category - 1)));
+      if (random() % 2) value = -value;
+      block[kerneltest::ZigzagOrder()[k]] = static_cast<int16_t>(value);
+    }
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+TEST(BuildHuffmanCoderTable, AssignsTheCanonicalCodesOfK3) {
+  jpegk::HuffmanCoderTable table;
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kDcLuminanceBits, kDcLuminanceValues, &table), 0);
+  // T.81 Table K.3.
+  const struct {
+    uint32_t code;
+    int length;
+  } expected[12] = {{0b00, 2},     {0b010, 3},     {0b011, 3},      {0b100, 3},
+                    {0b101, 3},    {0b110, 3},     {0b1110, 4},     {0b11110, 5},
+                    {0b111110, 6}, {0b1111110, 7}, {0b11111110, 8}, {0b111111110, 9}};
+  for (int symbol = 0; symbol < 256; ++symbol) {
+    if (symbol < 12) {
+      EXPECT_EQ(table.code[symbol], expected[symbol].code) << "symbol " << symbol;
+      EXPECT_EQ(table.length[symbol], expected[symbol].length) << "symbol " << symbol;
+    } else {
+      EXPECT_EQ(table.length[symbol], 0) << "symbol " << symbol;
+    }
+  }
+}
+
+TEST(BuildHuffmanCoderTable, RejectsCountsThatDoNotFormACode) {
+  std::vector<uint8_t> values(300);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i);
+  struct Case {
+    const char* name;
+    std::array<uint8_t, 16> bits;
+    int status;
+  };
+  const Case cases[] = {
+      {"257 codes", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 255}, -1},
+      {"three codes of length 1", {3}, -1},
+      {"five codes of length 2", {0, 5}, -1},
+      {"the all-1 code of length 1", {2}, -1},
+      {"the all-1 code of length 3", {1, 1, 2}, -1},
+      {"overflow at length 16 after shorter codes", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3}, -1},
+      {"one code per length", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+      {"256 codes", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 255}, 0},
+      {"the fullest length 2 without the all-1 code", {0, 3}, 0},
+  };
+  for (const Case& c : cases) {
+    jpegk::HuffmanCoderTable table;
+    EXPECT_EQ(jpegk::BuildHuffmanCoderTable(c.bits.data(), values.data(), &table), c.status) << c.name;
+  }
+}
+
+TEST(EncodeBlock, HandComputedBytes) {
+  struct Case {
+    const char* name;
+    int lastDc;
+    std::vector<std::pair<int, int>> zigzag;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // DC category 0 "00", EOB "1010", padding "11".
+      {"all zero", 0, {}, {0x2B}},
+      {"DC equal to the prediction", 5, {{0, 5}}, {0x2B}},
+      // Category 1 "010" + "1", EOB: exactly one byte, nothing to pad.
+      {"DC +1", 0, {{0, 1}}, {0x5A}},
+      // Negative values send the low bits of value − 1: "010" + "0".
+      {"DC -1", 0, {{0, -1}}, {0x4A}},
+      // "00", AC 0/2 "01" + "00" for −3, EOB, padding.
+      {"AC -3", 0, {{1, -3}}, {0x12, 0xBF}},
+      // DC category 5 "110" + "10000", ZRL "11111111001" (FF then a stuffed
+      // 00), 0/1 "00" + "1", EOB, padding.
+      {"ZRL across a stuffed FF", 0, {{0, 16}, {17, 1}}, {0xD0, 0xFF, 0x00, 0x26, 0xBF}},
+  };
+  for (const Case& c : cases) {
+    Coder coder;
+    coder.lastDc() = static_cast<int16_t>(c.lastDc);
+    ASSERT_EQ(coder.Encode(FromZigzag(c.zigzag)), 0) << c.name;
+    ASSERT_EQ(coder.Flush(), 0) << c.name;
+    EXPECT_EQ(coder.bytes(), c.expected) << c.name;
+  }
+}
+
+TEST(EncodeBlock, RandomAndStructuredBlocksDecodeBack) {
+  std::vector<Coefficients> blocks = RandomBlocks(3000, 7);
+  std::vector<std::pair<int, int>> full, alternating;
+  for (int k = 0; k < 64; ++k) {
+    full.push_back({k, k % 2 ? -1023 : 1023});
+    alternating.push_back({k, k % 2 ? 0 : -(1 << (k % 10))});
+  }
+  const std::vector<std::vector<std::pair<int, int>>> structured = {
+      {},
+      {{0, -1024}},
+      {{0, 1023}},                               // a DC difference of 2047, category 11
+      {{63, 1}},                                 // 62 zeros: three ZRL, then 14/1, no EOB
+      {{16, -1}, {33, 1}, {50, 512}, {63, -1}},  // runs of exactly 15 and 16
+      {{1, 1}, {18, 1}},                         // a run of 16 zeros before a value
+      {{17, 1}},                                 // a ZRL followed by 0/1
+      {{1, 1023}, {2, -1023}, {3, 1}, {4, -1}},
+      full,
+      alternating,
+  };
+  for (const auto& zigzag : structured) blocks.push_back(FromZigzag(zigzag));
+  const Bytes bytes = EncodeAndFlush(blocks);
+  ExpectDecodesTo(bytes, blocks);
+}
+
+TEST(EncodeBlock, CarriesTheDcPredictionAcrossCalls) {
+  const std::vector<Coefficients> blocks = {FromZigzag({{0, 40}}), FromZigzag({{0, 40}}),
+                                            FromZigzag({{0, -3}}), FromZigzag({{0, 1020}}),
+                                            FromZigzag({{0, -1020}})};
+  Coder coder;
+  for (const Coefficients& block : blocks) {
+    ASSERT_EQ(coder.Encode(block), 0);
+    EXPECT_EQ(coder.lastDc(), block[0]);
+  }
+  ASSERT_EQ(coder.Flush(), 0);
+  ExpectDecodesTo(coder.bytes(), blocks);
+  // The second block repeats the first DC: its difference codes as category 0.
+  Coder second;
+  second.lastDc() = 40;
+  ASSERT_EQ(second.Encode(blocks[1]), 0);
+  ASSERT_EQ(second.Flush(), 0);
+  EXPECT_EQ(second.bytes(), Bytes{0x2B});
+}
+
+TEST(EncodeBlock, WorstBlockFitsTheAdvertisedBound) {
+  std::vector<std::pair<int, int>> worst;
+  for (int k = 0; k < 64; ++k) worst.push_back({k, k == 0 ? 1023 : -1023});
+  Coder coder;
+  coder.lastDc() = -1024;
+  ASSERT_EQ(coder.Encode(FromZigzag(worst)), 0);
+  EXPECT_LE(coder.position(), jpegk::kMaxCodedBlockBytes);
+}
+
+TEST(EncodeBlock, RunningOutOfRoomFailsWithoutWritingPastCapacityOrMovingOn) {
+  // Dense blocks whose coded bytes include FF: the first whose code has a FF
+  // before its last byte is used, so some capacity ends between a FF and its 00.
+  Coefficients block{};
+  Bytes full;
+  for (const Coefficients& candidate : RandomBlocks(200, 11)) {
+    Coder coder;
+    coder.Encode(candidate);
+    full = coder.bytes();
+    bool hasStuffing = false;
+    for (size_t i = 0; i + 2 < full.size(); ++i) hasStuffing |= full[i] == 0xFF;
+    if (hasStuffing) {
+      block = candidate;
+      break;
+    }
+  }
+  ASSERT_FALSE(full.empty());
+  constexpr uint8_t kGuard = 0xA5;
+  constexpr int kStart = 3;  // bytes already in the buffer before the block
+  const int needed = static_cast<int>(full.size());
+  jpegk::HuffmanCoderTable dc, ac;
+  jpegk::BuildHuffmanCoderTable(kDcLuminanceBits, kDcLuminanceValues, &dc);
+  jpegk::BuildHuffmanCoderTable(kAcLuminanceBits, kAcLuminanceValues, &ac);
+  for (int capacity = kStart; capacity <= kStart + needed; ++capacity) {
+    Bytes buffer(kStart + needed + 16, kGuard);
+    int position = kStart;
+    int16_t lastDc = 0;
+    jpegk::HuffmanCoderState state;
+    jpegk::ResetHuffmanCoderState(&state);
+    const int status =
+        Kernels().encodeBlock(block.data(), buffer.data(), capacity, &position, &lastDc, &dc, &ac, &state);
+    for (size_t i = capacity; i < buffer.size(); ++i) {
+      ASSERT_EQ(buffer[i], kGuard) << "capacity " << capacity << ": byte " << i << " written";
+    }
+    if (capacity < kStart + needed) {
+      EXPECT_EQ(status, -1) << "capacity " << capacity;
+      EXPECT_EQ(position, kStart) << "capacity " << capacity;
+      EXPECT_EQ(lastDc, 0) << "capacity " << capacity;
+      EXPECT_EQ(state.bitCount, 0) << "capacity " << capacity;
+    } else {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(Bytes(buffer.begin() + kStart, buffer.begin() + position), full);
+    }
+  }
+}
+
+TEST(FlushBits, PadsWithOnesAndStuffsAFullByteOfThem) {
+  // DC +1 "0101" then 63 AC values of +1 ("00" + "1" each) leave one pending
+  // 1-bit, which the padding turns into FF, followed by a stuffed 00.
+  std::vector<std::pair<int, int>> ones;
+  for (int k = 0; k < 64; ++k) ones.push_back({k, 1});
+  Coder coder;
+  ASSERT_EQ(coder.Encode(FromZigzag(ones)), 0);
+  ASSERT_EQ(coder.state().bitCount, 1);
+  const int before = coder.position();
+
+  // Room for the FF but not its 00: refused, nothing written.
+  Bytes buffer = coder.bytes();
+  buffer.resize(before + 4, 0xA5);
+  int position = before;
+  jpegk::HuffmanCoderState state = coder.state();
+  EXPECT_EQ(Kernels().flushBits(buffer.data(), before + 1, &position, &state), -1);
+  EXPECT_EQ(position, before);
+  EXPECT_EQ(buffer[before], 0xA5);
+
+  ASSERT_EQ(coder.Flush(), 0);
+  const Bytes bytes = coder.bytes();
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(before + 2));
+  EXPECT_EQ(bytes[before], 0xFF);
+  EXPECT_EQ(bytes[before + 1], 0x00);
+  ExpectDecodesTo(bytes, {FromZigzag(ones)});
+
+  // A second flush has nothing left to write.
+  EXPECT_EQ(coder.Flush(), 0);
+  EXPECT_EQ(coder.position(), before + 2);
+}
+
+TEST(FlushBits, ReportsASymbolWithoutCodeMetEarlierInTheScan) {
+  struct Case {
+    const char* name;
+    bool narrowAcTable;  // only EOB and 0/1 have codes
+    int lastDc;
+    std::vector<std::pair<int, int>> zigzag;
+  };
+  const Case cases[] = {
+      {"AC size 2 missing from the table", true, 0, {{1, 2}}},
+      {"DC difference beyond category 11", false, -2047, {{0, 2047}}},
+      {"AC value beyond size 10", false, 0, {{5, 1024}}},
+  };
+  for (const Case& c : cases) {
+    Coder coder;
+    if (c.narrowAcTable) {
+      const uint8_t bits[16] = {0, 2};
+      const uint8_t values[2] = {0x00, 0x01};
+      ASSERT_EQ(jpegk::BuildHuffmanCoderTable(bits, values, &coder.ac()), 0);
+    }
+    coder.lastDc() = static_cast<int16_t>(c.lastDc);
+    EXPECT_EQ(coder.Encode(FromZigzag(c.zigzag)), 0) << c.name;
+    EXPECT_NE(coder.state().badSymbol, 0) << c.name;
+    EXPECT_EQ(coder.Encode(Coefficients{}), 0) << c.name;  // the scan goes on
+    EXPECT_EQ(coder.Flush(), -1) << c.name;
+  }
+}
+
+}  // namespace

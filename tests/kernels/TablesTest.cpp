@@ -1,0 +1,48 @@
+// Zig-zag order, quantisation table layout and kernel-set selection.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "jpeg/kernels/JpegKernels.h"
+#include "tests/kernels/StandardTables.h"
+
+namespace {
+
+TEST(ZigzagToNatural, FollowsTheAntiDiagonals) {
+  const std::array<int, 64> order = kerneltest::ZigzagOrder();
+  for (int k = 0; k < 64; ++k) EXPECT_EQ(jpegk::kZigzagToNatural[k], order[k]) << "position " << k;
+}
+
+TEST(BuildForwardQuantTable, PutsTheZigzagEntriesInNaturalOrder) {
+  const std::array<uint8_t, 64> zigzag = kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 50);
+  jpegk::ForwardQuantTable table;
+  std::memset(&table, 0x5A, sizeof(table));
+  jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(table.divisor[i], kerneltest::kLuminanceQuant[i]) << "natural index " << i;
+    EXPECT_EQ(table.reciprocal[i], 0);
+    EXPECT_EQ(table.correction[i], 0);
+    EXPECT_EQ(table.shift[i], 0);
+  }
+}
+
+TEST(SelectKernels, GivesACompleteSetAndTheScalarOneWhenForced) {
+  for (const jpegk::KernelSet* set : {&jpegk::ScalarKernels(), &jpegk::SelectKernels()}) {
+    ASSERT_NE(set->target, nullptr);
+    EXPECT_NE(set->rgbToYCbCr, nullptr) << set->target;
+    EXPECT_NE(set->downsampleH2V2, nullptr) << set->target;
+    EXPECT_NE(set->forwardDctQuant, nullptr) << set->target;
+    EXPECT_NE(set->encodeBlock, nullptr) << set->target;
+    EXPECT_NE(set->flushBits, nullptr) << set->target;
+  }
+  EXPECT_EQ(std::string(jpegk::ScalarKernels().target), "scalar");
+
+  ASSERT_EQ(setenv("EXPORTFORMATS_FORCE_SCALAR", "1", 1), 0);
+  EXPECT_EQ(&jpegk::SelectKernels(), &jpegk::ScalarKernels());
+  unsetenv("EXPORTFORMATS_FORCE_SCALAR");
+}
+
+}  // namespace
