@@ -1,0 +1,153 @@
+// The file layer: C stdio under wide paths (as UTF-8), with injectable write faults.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "host/TfioFile.h"
+#include "minihost/HostControl.h"
+
+struct tfio_File {
+  FILE* stream;
+};
+
+namespace {
+
+struct FaultState {
+  std::mutex mutex;
+  int writes = 0;    // tfio_fwrite calls in this process
+  int faultAt = -1;  // absolute number of the call that writes short, -1: none
+  int faultErrno = 0;
+};
+
+FaultState& Faults() {
+  static FaultState* state = new FaultState;
+  return *state;
+}
+
+// True when this write call is the one that must fail.
+bool NextWriteFails(int& errnoValue) {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const bool fails = state.writes == state.faultAt;
+  ++state.writes;
+  if (fails) {
+    errnoValue = state.faultErrno;
+    state.faultAt = -1;
+  }
+  return fails;
+}
+
+bool StatPath(const wchar_t* path, struct stat& info) {
+  return path != nullptr && ::stat(minihost::ToUtf8(path).c_str(), &info) == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+tfio_File* tfio_fopen(const wchar_t* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* stream = std::fopen(minihost::ToUtf8(path).c_str(), mode);
+  if (stream == nullptr) return nullptr;
+  return new tfio_File{stream};
+}
+
+size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file) {
+  if (file == nullptr || (data == nullptr && size != 0 && count != 0)) {
+    errno = EINVAL;
+    return 0;
+  }
+  int errnoValue = 0;
+  if (NextWriteFails(errnoValue)) {
+    // A short write, as a full disk gives: half the items reach the file.
+    const size_t written = std::fwrite(data, size, count / 2, file->stream);
+    errno = errnoValue != 0 ? errnoValue : EIO;
+    return written;
+  }
+  return std::fwrite(data, size, count, file->stream);
+}
+
+int64_t tfio_ftello(tfio_File* file) {
+  if (file == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int64_t>(::ftello(file->stream));
+}
+
+int tfio_fseeko(tfio_File* file, int64_t offset, int origin) {
+  if (file == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::fseeko(file->stream, static_cast<off_t>(offset), origin);
+}
+
+int tfio_fclose(tfio_File* file) {
+  if (file == nullptr) {
+    errno = EINVAL;
+    return EOF;
+  }
+  const int status = std::fclose(file->stream);
+  delete file;
+  return status;
+}
+
+int tfio_FileExists(const wchar_t* path, TerrErrorReportHandle error) {
+  (void)error;
+  struct stat info;
+  return StatPath(path, info) ? 1 : 0;
+}
+
+int tfio_FileIsRegular(const wchar_t* path, TerrErrorReportHandle error) {
+  (void)error;
+  struct stat info;
+  return StatPath(path, info) && S_ISREG(info.st_mode) ? 1 : 0;
+}
+
+int tfio_FileUnlink(const wchar_t* path, TerrErrorReportHandle error) {
+  if (path == nullptr) {
+    minihost::RecordError(error, L"No file name was given to remove.");
+    return -1;
+  }
+  if (::unlink(minihost::ToUtf8(path).c_str()) != 0) {
+    minihost::RecordError(
+        error, L"Cannot remove " + std::wstring(path) + L": " + minihost::FromUtf8(std::strerror(errno)));
+    return -1;
+  }
+  return 0;
+}
+
+}  // extern "C"
+
+namespace minihost {
+
+void InjectWriteFault(int failAtWrite, int errnoValue) {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.faultAt = failAtWrite >= 0 ? state.writes + failAtWrite : -1;
+  state.faultErrno = errnoValue;
+}
+
+void ClearFileFaults() {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.faultAt = -1;
+  state.faultErrno = 0;
+}
+
+int WritesSoFar() {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.writes;
+}
+
+}  // namespace minihost
