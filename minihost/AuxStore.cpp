@@ -1,0 +1,189 @@
+#include "minihost/AuxStore.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_minixml.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "minihost/AtomicFile.h"
+#include "minihost/HostControl.h"
+#include "minihost/NumberText.h"
+
+namespace minihost {
+
+namespace {
+
+bool IsElement(const CPLXMLNode* node, const char* name) {
+  return node->eType == CXT_Element && (name == nullptr || std::strcmp(node->pszValue, name) == 0);
+}
+
+// Links node into parent's children before the first element for which
+// stopAt is true (at the end when there is none), always after the attributes.
+template <class Predicate>
+void InsertChild(CPLXMLNode* parent, CPLXMLNode* node, Predicate stopAt) {
+  CPLXMLNode** link = &parent->psChild;
+  while (*link != nullptr && ((*link)->eType == CXT_Attribute || !stopAt(*link))) link = &(*link)->psNext;
+  node->psNext = *link;
+  *link = node;
+}
+
+CPLXMLNode* NewElement(const char* name, const std::string& text) {
+  CPLXMLNode* node = CPLCreateXMLNode(nullptr, CXT_Element, name);
+  if (!text.empty()) CPLCreateXMLNode(node, CXT_Text, text.c_str());
+  return node;
+}
+
+CPLXMLNode* FindChild(CPLXMLNode* parent, const char* name) {
+  for (CPLXMLNode* child = parent->psChild; child != nullptr; child = child->psNext) {
+    if (IsElement(child, name)) return child;
+  }
+  return nullptr;
+}
+
+void RemoveChild(CPLXMLNode* parent, CPLXMLNode* child) {
+  CPLRemoveXMLChild(parent, child);
+  CPLDestroyXMLNode(child);
+}
+
+// Replaces the element name of the dataset by one holding text; a new one goes
+// before the bands, as GDAL orders them.
+void SetDatasetElement(CPLXMLNode* root, const char* name, const std::string& text) {
+  if (CPLXMLNode* old = FindChild(root, name)) RemoveChild(root, old);
+  InsertChild(root, NewElement(name, text),
+              [](const CPLXMLNode* n) { return IsElement(n, "PAMRasterBand"); });
+}
+
+const char* FieldTypeCode(AttributeTable::FieldType type) {
+  switch (type) {
+    case AttributeTable::Integer:
+      return "0";
+    case AttributeTable::Real:
+      return "1";
+    case AttributeTable::String:
+      break;
+  }
+  return "2";
+}
+
+}  // namespace
+
+AuxDocument::AuxDocument() : root_(CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset")) {}
+
+AuxDocument::~AuxDocument() { CPLDestroyXMLNode(root_); }
+
+bool AuxDocument::Load(const std::wstring& path, std::wstring& message) {
+  std::ifstream in(ToUtf8(path), std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) {
+      CPLDestroyXMLNode(root_);
+      root_ = CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset");
+      return true;
+    }
+    message = L"Cannot read " + path + L": " + FromUtf8(std::strerror(errno));
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  CPLXMLNode* tree = CPLParseXMLString(text.c_str());
+  CPLPopErrorHandler();
+  CPLXMLNode* root = tree != nullptr ? CPLGetXMLNode(tree, "=PAMDataset") : nullptr;
+  if (root == nullptr) {
+    CPLDestroyXMLNode(tree);
+    message = path + L" is not an auxiliary information document.";
+    return false;
+  }
+  // Keep the PAMDataset element alone, without its siblings.
+  CPLXMLNode* copy = CPLCloneXMLTree(root);
+  CPLDestroyXMLNode(tree);
+  CPLDestroyXMLNode(root_);
+  root_ = copy;
+  return true;
+}
+
+std::string AuxDocument::Serialize() const {
+  char* text = CPLSerializeXMLTree(root_);
+  std::string result(text != nullptr ? text : "");
+  CPLFree(text);
+  return result;
+}
+
+bool AuxDocument::Save(const std::wstring& path, std::wstring& message) const {
+  return WriteFileAtomically(path, Serialize(), message);
+}
+
+void AuxDocument::SetSrs(const std::string& wkt) { SetDatasetElement(root_, "SRS", wkt); }
+
+void AuxDocument::SetGeoTransform(const std::array<double, 6>& geoTransform) {
+  std::string text;
+  for (size_t i = 0; i < geoTransform.size(); ++i) text += (i ? ", " : "") + RoundTripText(geoTransform[i]);
+  SetDatasetElement(root_, "GeoTransform", text);
+}
+
+CPLXMLNode* AuxDocument::Band(int band) {
+  for (CPLXMLNode* child = root_->psChild; child != nullptr; child = child->psNext) {
+    if (IsElement(child, "PAMRasterBand") && std::atoi(CPLGetXMLValue(child, "band", "0")) == band)
+      return child;
+  }
+  CPLXMLNode* node = CPLCreateXMLNode(nullptr, CXT_Element, "PAMRasterBand");
+  CPLAddXMLAttributeAndValue(node, "band", std::to_string(band).c_str());
+  InsertChild(root_, node, [band](const CPLXMLNode* n) {
+    return IsElement(n, "PAMRasterBand") && std::atoi(CPLGetXMLValue(n, "band", "0")) > band;
+  });
+  return node;
+}
+
+void AuxDocument::SetBandDescription(int band, const std::string& text) {
+  CPLXMLNode* node = Band(band);
+  if (CPLXMLNode* old = FindChild(node, "Description")) RemoveChild(node, old);
+  InsertChild(node, NewElement("Description", text), [](const CPLXMLNode*) { return true; });
+}
+
+void AuxDocument::SetBandMetadata(int band, const std::string& key, const std::string& value) {
+  CPLXMLNode* node = Band(band);
+  CPLXMLNode* metadata = nullptr;
+  for (CPLXMLNode* child = node->psChild; child != nullptr && metadata == nullptr; child = child->psNext) {
+    if (IsElement(child, "Metadata") && CPLGetXMLValue(child, "domain", nullptr) == nullptr) metadata = child;
+  }
+  if (metadata == nullptr) {
+    metadata = CPLCreateXMLNode(nullptr, CXT_Element, "Metadata");
+    InsertChild(node, metadata, [](const CPLXMLNode* n) { return !IsElement(n, "Description"); });
+  }
+  for (CPLXMLNode* item = metadata->psChild; item != nullptr; item = item->psNext) {
+    if (IsElement(item, "MDI") && key == CPLGetXMLValue(item, "key", "")) {
+      RemoveChild(metadata, item);
+      break;
+    }
+  }
+  CPLXMLNode* item = CPLCreateXMLNode(nullptr, CXT_Element, "MDI");
+  CPLAddXMLAttributeAndValue(item, "key", key.c_str());
+  if (!value.empty()) CPLCreateXMLNode(item, CXT_Text, value.c_str());
+  CPLAddXMLChild(metadata, item);
+}
+
+void AuxDocument::SetBandAttributeTable(int band, const AttributeTable& table) {
+  CPLXMLNode* node = Band(band);
+  if (CPLXMLNode* old = FindChild(node, "GDALRasterAttributeTable")) RemoveChild(node, old);
+  CPLXMLNode* rat = CPLCreateXMLNode(node, CXT_Element, "GDALRasterAttributeTable");
+  CPLAddXMLAttributeAndValue(rat, "tableType", table.thematic ? "thematic" : "athematic");
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    CPLXMLNode* field = CPLCreateXMLNode(rat, CXT_Element, "FieldDefn");
+    CPLAddXMLAttributeAndValue(field, "index", std::to_string(i).c_str());
+    CPLCreateXMLElementAndValue(field, "Name", table.columns[i].name.c_str());
+    CPLCreateXMLElementAndValue(field, "Type", FieldTypeCode(table.columns[i].type));
+    CPLCreateXMLElementAndValue(field, "Usage", std::to_string(table.columns[i].usage).c_str());
+  }
+  for (size_t r = 0; r < table.rows.size(); ++r) {
+    CPLXMLNode* row = CPLCreateXMLNode(rat, CXT_Element, "Row");
+    CPLAddXMLAttributeAndValue(row, "index", std::to_string(r).c_str());
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      CPLCreateXMLElementAndValue(row, "F", c < table.rows[r].size() ? table.rows[r][c].c_str() : "");
+    }
+  }
+}
+
+}  // namespace minihost

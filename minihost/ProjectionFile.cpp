@@ -1,0 +1,20 @@
+// Projection files: one line of ESRI WKT1 beside an image.
+
+#include <string>
+
+#include "host/Georeferencing.h"
+#include "minihost/AtomicFile.h"
+#include "minihost/GeoreferencingRecords.h"
+#include "minihost/HostControl.h"
+
+// text is the ESRI WKT of the map-info record; when it is empty the
+// projection's own ESRI form is written.
+void writePrjFile(std::wstring path, tprj_Projection* projection, std::wstring text, int flags) {
+  (void)flags;
+  TerrException error("ProjectionFile", "writePrjFile");
+  std::string wkt = minihost::ToUtf8(text);
+  if (wkt.empty() && projection != nullptr) wkt = projection->esriWkt;
+  if (wkt.empty()) error.Throw(__LINE__, (L"No projection to write to " + path + L".").c_str());
+  std::wstring message;
+  if (!minihost::WriteFileAtomically(path, wkt, message)) error.Throw(__LINE__, message.c_str());
+}

@@ -1,0 +1,171 @@
+// The host raster over files GDAL reads.
+
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+#include <ogr_spatialref.h>
+
+#include <boost/make_shared.hpp>
+
+#include "SideFixture.h"
+#include "minihost/GdalDataSource.h"
+
+namespace {
+
+// Pixel value of band b at (x, y) in the files these tests write: every corner and band differs.
+uint8_t Value(int band, int x, int y) { return static_cast<uint8_t>(band * 100 + y * 10 + x); }
+
+// A GTiff of width × height with the given bands, written by GDAL.
+GDALDataset* CreateTiff(const std::string& path, int width, int height, int bands,
+                        GDALDataType type = GDT_Byte) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+  GDALDataset* dataset = driver->Create(path.c_str(), width, height, bands, type, nullptr);
+  for (int band = 0; band < bands; ++band) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) pixels.push_back(Value(band, x, y));
+    }
+    EXPECT_EQ(dataset->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, width, height, pixels.data(), width,
+                                                         height, GDT_Byte, 0, 0, nullptr),
+              CE_None);
+  }
+  return dataset;
+}
+
+}  // namespace
+
+TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
+  GDALDataset* tiff = CreateTiff(Path("in.tif"), 4, 3, 2);
+  const minihost::Georeferencing georeferencing = Utm33Georeferencing();
+  tiff->SetGeoTransform(const_cast<double*>(georeferencing.geoTransform.data()));
+  OGRSpatialReference srs;
+  srs.importFromEPSG(32633);
+  tiff->SetSpatialRef(&srs);
+  tiff->GetRasterBand(1)->SetDescription("elevation");
+  tiff->GetRasterBand(1)->SetNoDataValue(Value(0, 2, 1));
+  GDALDefaultRasterAttributeTable rat;
+  rat.CreateColumn("Value", GFT_Integer, GFU_MinMax);
+  rat.CreateColumn("Name", GFT_String, GFU_Name);
+  rat.SetTableType(GRTT_THEMATIC);
+  rat.SetRowCount(1);
+  rat.SetValue(0, 0, 7);
+  rat.SetValue(0, 1, "lake");
+  tiff->GetRasterBand(1)->SetDefaultRAT(&rat);
+  GDALClose(tiff);
+
+  boost::shared_ptr<minihost::GdalDataSource> source = minihost::GdalDataSource::Open(Path("in.tif"));
+  std::vector<std::wstring> names;
+  source->GetBandNames(names);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"elevation", L"Layer_2"}));
+  int type = 0;
+  source->GetPixelType(type, 0);
+  EXPECT_EQ(type, tgrid::PixelTypeU8);
+  bool thematic = false;
+  source->IsThematic(thematic, 0);
+  EXPECT_TRUE(thematic);
+  EXPECT_EQ(source->GetBoundary()->GetWidth(), 4);
+  EXPECT_EQ(source->GetBoundary()->GetHeight(), 3);
+
+  const minihost::Georeferencing& read = source->GetGeoreferencing();
+  EXPECT_TRUE(read.hasGeoTransform);
+  EXPECT_EQ(read.geoTransform, georeferencing.geoTransform);
+  OGRSpatialReference readSrs;
+  ASSERT_EQ(readSrs.importFromWkt(read.projectionWkt.c_str()), OGRERR_NONE);
+  EXPECT_TRUE(readSrs.IsSame(&srs));
+
+  const minihost::AttributeTable* table = source->GetAttributeTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->columns.size(), 2u);
+  EXPECT_EQ(table->columns[1].name, "Name");
+  EXPECT_EQ(table->columns[1].type, minihost::AttributeTable::String);
+  EXPECT_EQ(table->columns[1].usage, GFU_Name);
+  EXPECT_EQ(table->rows, (std::vector<std::vector<std::string>>{{"7", "lake"}}));
+
+  // An area reaching past the right and bottom edges repeats the last column and row.
+  boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(3, 3, tgrid::PixelTypeU8);
+  source->ReadPixelBlock(0, tamsor::raster::GridBoundary(2, 1, 4, 3, nullptr), *block);
+  std::vector<unsigned char*> buffers = block->GetBandBuffers();
+  ASSERT_EQ(buffers.size(), 2u);
+  for (int band = 0; band < 2; ++band) {
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(buffers[band][row * 3 + column], Value(band, std::min(2 + column, 3), std::min(1 + row, 2)))
+            << band << " " << column << "," << row;
+      }
+    }
+  }
+  tpxm::PixelBlock mask;
+  block->GetMask(&mask);
+  const unsigned char* m = mask.GetBandBuffers().at(0);
+  for (int i = 0; i < 9; ++i)
+    EXPECT_EQ(m[i], i == 0 ? 0 : 255) << "the nodata pixel (2, 1) is only at block (0, 0)";
+}
+
+TEST_F(SideFilesTest, GdalSourceKindsOfFiles) {
+  GDALClose(CreateTiff(Path("wide.tif"), 2, 2, 1, GDT_UInt16));
+  GDALDataset* paletted = CreateTiff(Path("paletted.tif"), 2, 2, 1);
+  GDALColorTable colours;
+  GDALColorEntry red = {255, 0, 0, 255};
+  colours.SetColorEntry(0, &red);
+  paletted->GetRasterBand(1)->SetColorTable(&colours);
+  GDALClose(paletted);
+  GDALClose(CreateTiff(Path("plain.tif"), 2, 2, 3));
+
+  const struct {
+    const char* file;
+    int type;
+    bool thematic;
+    bool georeferenced;
+  } cases[] = {{"wide.tif", tgrid::PixelTypeU16, false, false},
+               {"paletted.tif", tgrid::PixelTypeU8, true, false},
+               {"plain.tif", tgrid::PixelTypeU8, false, false}};
+  for (const auto& c : cases) {
+    auto source = minihost::GdalDataSource::Open(Path(c.file));
+    int type = 0;
+    bool thematic = false;
+    source->GetPixelType(type, 0);
+    source->IsThematic(thematic, 0);
+    EXPECT_EQ(type, c.type) << c.file;
+    EXPECT_EQ(thematic, c.thematic) << c.file;
+    EXPECT_EQ(source->GetGeoreferencing().hasGeoTransform, c.georeferenced) << c.file;
+    EXPECT_TRUE(source->GetGeoreferencing().projectionWkt.empty()) << c.file;
+    EXPECT_EQ(source->GetAttributeTable(), nullptr) << c.file;
+  }
+}
+
+TEST_F(SideFilesTest, GdalSourceTakesAnAlphaBandAsTheMask) {
+  GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
+  GDALDataset* rgba = mem->Create("", 2, 1, 4, GDT_Byte, nullptr);
+  const uint8_t alpha[2] = {0, 255};
+  for (int band = 1; band <= 4; ++band) {
+    const uint8_t pixels[2] = {static_cast<uint8_t>(band), static_cast<uint8_t>(band * 2)};
+    ASSERT_EQ(rgba->GetRasterBand(band)->RasterIO(GF_Write, 0, 0, 2, 1,
+                                                  const_cast<uint8_t*>(band == 4 ? alpha : pixels), 2, 1,
+                                                  GDT_Byte, 0, 0, nullptr),
+              CE_None);
+  }
+  rgba->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+  GDALClose(GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(Path("rgba.png").c_str(), rgba, FALSE,
+                                                                       nullptr, nullptr, nullptr));
+  GDALClose(rgba);
+
+  auto source = minihost::GdalDataSource::Open(Path("rgba.png"));
+  std::vector<std::wstring> names;
+  source->GetBandNames(names);
+  EXPECT_EQ(names.size(), 3u);
+  boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(2, 1, tgrid::PixelTypeU8);
+  source->ReadPixelBlock(0, tamsor::raster::GridBoundary(0, 0, 1, 0, nullptr), *block);
+  EXPECT_EQ(block->GetBandBuffers().at(2)[1], 6);
+  tpxm::PixelBlock mask;
+  block->GetMask(&mask);
+  EXPECT_EQ(mask.GetBandBuffers().at(0)[0], 0);
+  EXPECT_EQ(mask.GetBandBuffers().at(0)[1], 255);
+}
+
+TEST_F(SideFilesTest, GdalSourceOpenFailureRaisesGdalsMessage) {
+  try {
+    minihost::GdalDataSource::Open(Path("absent.tif"));
+    FAIL() << "opened a missing file";
+  } catch (const TerrError& e) {
+    EXPECT_NE(e.Message().find(L"absent.tif"), std::wstring::npos) << minihost::ToUtf8(e.Message());
+  }
+}

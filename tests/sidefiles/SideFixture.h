@@ -1,0 +1,48 @@
+#pragma once
+// A scratch directory and small helpers for the side-file and auxiliary-information tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/TerrException.h"
+#include "minihost/HostControl.h"
+#include "minihost/HostRaster.h"
+
+class SideFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Path(const std::string& name) const { return directory + "/" + name; }
+  std::wstring WidePath(const std::string& name) const { return minihost::FromUtf8(Path(name)); }
+
+  std::string directory;
+};
+
+// An error report owned by a test, as a host C call receives it.
+class Report {
+ public:
+  Report() = default;
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  ~Report() { terr_DeleteErrorReportEx(&report_); }
+
+  TerrErrorReportHandle Handle() { return &report_; }
+  bool Pending() const { return report_ != nullptr; }
+  std::wstring Message() const { return report_ ? minihost::ErrorReportMessage(report_) : std::wstring(); }
+
+ private:
+  TerrErrorReportP report_ = nullptr;
+};
+
+std::string ReadText(const std::string& path);
+bool Exists(const std::string& path);
+
+// An 8-bit PNG of width × height pixels and bands bands written by GDAL.
+void WritePngWithGdal(const std::string& path, int width, int height, int bands);
+
+// OGC WKT of WGS 84 / UTM zone 33N.
+std::string Utm33Wkt();
+// UTM 33N with an asymmetric, slightly rotated geotransform.
+minihost::Georeferencing Utm33Georeferencing();
