@@ -3,7 +3,6 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,16 +11,13 @@
 
 void SideFilesTest::SetUp() {
   GDALAllRegister();
-  std::string pattern = (std::filesystem::temp_directory_path() / "sidefiles-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  directory = pattern;
   minihost::ClearAuxFaults();
   minihost::ClearAuxCallLog();
 }
 
 void SideFilesTest::TearDown() {
   minihost::ClearAuxFaults();
-  std::filesystem::remove_all(directory);
+  minihost::ClearFileFaults();
 }
 
 std::string ReadText(const std::string& path) {

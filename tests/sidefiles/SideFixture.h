@@ -8,16 +8,18 @@
 #include "host/TerrException.h"
 #include "minihost/HostControl.h"
 #include "minihost/HostRaster.h"
+#include "support/TempDir.h"
 
 class SideFilesTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-  std::wstring WidePath(const std::string& name) const { return minihost::FromUtf8(Path(name)); }
+  std::string Path(const std::string& name) const { return scratch.File(name); }
+  std::wstring WidePath(const std::string& name) const { return scratch.WFile(name); }
 
-  std::string directory;
+  testsupport::TempDir scratch;
+  const std::string& directory = scratch.Path();
 };
 
 // An error report owned by a test, as a host C call receives it.
