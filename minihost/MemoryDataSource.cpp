@@ -33,6 +33,14 @@ MemoryDataSource::MemoryDataSource(long width, long height, int bands, int pixel
   for (int band = 0; band < bands; ++band) bandNames_.push_back(L"Layer_" + std::to_wstring(band + 1));
 }
 
+MemoryDataSource::MemoryDataSource(long width, long height, int bands, RowGenerator generator)
+    : MemoryDataSource(0, 0, bands) {
+  if (width < 0 || height < 0) throw std::invalid_argument("MemoryDataSource: negative size");
+  width_ = extentWidth_ = width;
+  height_ = extentHeight_ = height;
+  SetGenerator(std::move(generator));
+}
+
 void MemoryDataSource::SetPixel(int band, long x, long y, uint8_t value) {
   if (x < 0 || x >= width_ || y < 0 || y >= height_) throw std::out_of_range("MemoryDataSource::SetPixel");
   const size_t bytes = static_cast<size_t>(tgrid::BytesPerSample(pixelType_));

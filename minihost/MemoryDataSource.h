@@ -23,6 +23,8 @@ class MemoryDataSource : public HostRaster {
 
   // Pixels start at 0; every pixel valid; band names "Layer_1", "Layer_2", ….
   MemoryDataSource(long width, long height, int bands, int pixelType = tgrid::PixelTypeU8);
+  // 8-bit pixels made on demand by generator from the start, so that no plane is ever stored.
+  MemoryDataSource(long width, long height, int bands, RowGenerator generator);
 
   long Width() const { return width_; }
   long Height() const { return height_; }
