@@ -13,6 +13,7 @@
 #include "SideFixture.h"
 #include "host/Georeferencing.h"
 #include "minihost/GeoreferencingRecords.h"
+#include "minihost/NumberText.h"
 
 namespace {
 
@@ -194,5 +195,22 @@ TEST(Transform, ExtractionGivesMapToPixelOnlyForUsableGeotransforms) {
               nullptr);
     EXPECT_FALSE(report.Pending());
     EXPECT_NE(extracted.projection, nullptr) << "the projection does not depend on the geotransform";
+  }
+}
+
+TEST(NumberText, ReadsBackExactlyInPlainDecimalsWherePractical) {
+  const struct {
+    double value;
+    const char* text;  // null: only the round trip is checked
+  } cases[] = {{500000, "500000"}, {-10, "-10"},      {0.1, "0.1"},
+               {0, "0"},           {1e-5, "0.00001"}, {3751320.987654321, "3751320.987654321"},
+               {1e-300, "1e-300"}, {1e17, "1e+17"},   {1.0 / 3, nullptr},
+               {-2.5e-7, nullptr}};
+  for (const auto& c : cases) {
+    const std::string text = minihost::RoundTripText(c.value);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value) << text;
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text);
+    }
   }
 }
