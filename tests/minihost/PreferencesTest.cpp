@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/Preferences.h"
+#include "minihost/HostControl.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { minihost::ClearPreferences(); }
+  void TearDown() override { minihost::ClearPreferences(); }
+
+  // The number preference jfif:key and whether the query left a report.
+  double Number(const wchar_t* key, double fallback, bool& failed) {
+    TerrException scope("t", "t");
+    const double value = tpmg_GetNumberPreference(L"jfif", key, fallback, scope.ErrorReportHandle());
+    failed = !scope.IsClear();
+    return value;
+  }
+  int Boolean(const wchar_t* key, int fallback, bool& failed) {
+    TerrException scope("t", "t");
+    const int value = tpmg_GetBooleanPreference(L"PNG", key, fallback, scope.ErrorReportHandle());
+    failed = !scope.IsClear();
+    return value;
+  }
+
+  testsupport::TempDir dir_;
+};
+
+TEST_F(PreferencesTest, NumbersParseInTheCLocale) {
+  struct Case {
+    const wchar_t* text;
+    double value;  // what is returned with the default 87
+    bool failed;
+  };
+  const Case cases[] = {
+      {L"92.7", 92.7, false}, {L" 92 ", 92, false}, {L"+5", 5, false},  {L"-1e2", -100, false},
+      {L"0", 0, false},       {L"92,7", 87, true},  {L"abc", 87, true}, {L"", 87, true},
+      {L"12abc", 87, true},   {L"nan", 87, true},   {L"inf", 87, true}, {L"++5", 87, true},
+  };
+  for (const Case& c : cases) {
+    minihost::SetPreference(L"jfif", L"num_quality", c.text);
+    bool failed = false;
+    EXPECT_DOUBLE_EQ(Number(L"num_quality", 87, failed), c.value) << "text \"" << c.text << "\"";
+    EXPECT_EQ(failed, c.failed) << "text \"" << c.text << "\"";
+  }
+  bool failed = true;
+  EXPECT_DOUBLE_EQ(Number(L"unset", 87, failed), 87);
+  EXPECT_FALSE(failed);
+}
+
+TEST_F(PreferencesTest, BooleansAcceptTheUsualWords) {
+  struct Case {
+    const wchar_t* text;
+    int value;  // with the default 1
+    bool failed;
+  };
+  const Case cases[] = {
+      {L"true", 1, false},  {L"FALSE", 0, false}, {L"Yes", 1, false}, {L"no", 0, false},
+      {L"ON", 1, false},    {L"off", 0, false},   {L"1", 1, false},   {L"0", 0, false},
+      {L" off ", 0, false}, {L"maybe", 1, true},  {L"2", 1, true},    {L"", 1, true},
+  };
+  for (const Case& c : cases) {
+    minihost::SetPreference(L"PNG", L"create_world_file", c.text);
+    bool failed = false;
+    EXPECT_EQ(Boolean(L"create_world_file", 1, failed), c.value) << "text \"" << c.text << "\"";
+    EXPECT_EQ(failed, c.failed) << "text \"" << c.text << "\"";
+  }
+}
+
+TEST_F(PreferencesTest, MalformedValueReportNamesThePreference) {
+  minihost::SetPreference(L"jfif", L"num_quality", L"high");
+  TerrException scope("t", "t");
+  tpmg_GetNumberPreference(L"jfif", L"num_quality", 87, scope.ErrorReportHandle());
+  try {
+    scope.Check(1);
+    FAIL();
+  } catch (const TerrError& error) {
+    EXPECT_NE(error.Message().find(L"jfif:num_quality"), std::wstring::npos) << error.what();
+    EXPECT_NE(error.Message().find(L"high"), std::wstring::npos) << error.what();
+  }
+}
+
+TEST_F(PreferencesTest, FailNextQueryFailsExactlyOnce) {
+  minihost::SetPreference(L"PNG", L"create_prj_file", L"false");
+  minihost::FailNextPreferenceQuery(L"preferences unavailable");
+  TerrException scope("t", "t");
+  EXPECT_EQ(tpmg_GetBooleanPreference(L"PNG", L"create_prj_file", 1, scope.ErrorReportHandle()), 1);
+  EXPECT_EQ(minihost::ErrorReportMessage(scope.CurrentErrorReport()), L"preferences unavailable");
+  scope.DiscardErrorReport();
+  EXPECT_EQ(tpmg_GetBooleanPreference(L"PNG", L"create_prj_file", 1, scope.ErrorReportHandle()), 0);
+  EXPECT_TRUE(scope.IsClear());
+}
+
+TEST_F(PreferencesTest, IniFileLoadsSectionsAndComments) {
+  const std::string path = dir_.File("prefs.ini");
+  std::ofstream(path) << "\xEF\xBB\xBF; comment\n"
+                         "[jfif]\n"
+                         "num_quality = 92.5\r\n"
+                         "  # another comment\n"
+                         "\n"
+                         "[PNG]\n"
+                         "create_world_file=off\n"
+                         "title = a=b \xc3\xa9\n";
+  std::string message;
+  ASSERT_TRUE(minihost::LoadPreferenceFile(path, message)) << message;
+  bool failed = false;
+  EXPECT_DOUBLE_EQ(Number(L"num_quality", 87, failed), 92.5);
+  EXPECT_EQ(Boolean(L"create_world_file", 1, failed), 0);
+  EXPECT_FALSE(failed);
+  // Categories and keys match regardless of case.
+  TerrException scope("t", "t");
+  EXPECT_EQ(tpmg_GetBooleanPreference(L"png", L"CREATE_WORLD_FILE", 1, scope.ErrorReportHandle()), 0);
+}
+
+TEST_F(PreferencesTest, MalformedIniFileIsRefusedWholeWithItsLine) {
+  struct Case {
+    const char* text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"[jfif]\nnum_quality=50\nno equals sign\n", ":3:"},
+      {"num_quality=50\n", ":1:"},
+      {"[jfif]\nnum_quality=50\n[unclosed\n", ":3:"},
+      {"[jfif]\n=50\n", ":2:"},
+      {"[]\n", ":1:"},
+  };
+  for (const Case& c : cases) {
+    minihost::ClearPreferences();
+    const std::string path = dir_.File("bad.ini");
+    std::ofstream(path) << c.text;
+    std::string message;
+    EXPECT_FALSE(minihost::LoadPreferenceFile(path, message)) << c.text;
+    EXPECT_NE(message.find(path + c.where), std::string::npos) << message;
+    bool failed = false;
+    EXPECT_DOUBLE_EQ(Number(L"num_quality", 87, failed), 87) << "a refused file must set nothing: " << c.text;
+  }
+  std::string message;
+  EXPECT_FALSE(minihost::LoadPreferenceFile(dir_.File("missing.ini"), message));
+  EXPECT_NE(message.find("missing.ini"), std::string::npos);
+}
+
+}  // namespace
