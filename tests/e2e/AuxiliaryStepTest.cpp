@@ -1,0 +1,82 @@
+// The auxiliary step after a successful write, for both formats: its call
+// order, its parameters, and the output deleter when a step fails.
+
+#include "SaveFixture.h"
+#include "formats/CreatableGridCoverageFormatJFIF.h"
+#include "formats/CreatableGridCoverageFormatPNG.h"
+#include "host/LayerStack.h"
+#include "minihost/AuxControl.h"
+#include "support/Decode.h"
+
+using tamsor::raster::CreatableGridCoverageFormatTSTK;
+using tamsor::raster::ParameterMap;
+using testsupport::FileExists;
+
+namespace {
+
+struct Format {
+  const char* name;
+  const char* extension;
+  const char* worldExtension;
+};
+
+class AuxiliaryStep : public SaveFixture, public ::testing::WithParamInterface<Format> {
+ protected:
+  void SetUp() override {
+    SaveFixture::SetUp();
+    minihost::ClearAuxFaults();
+    minihost::ClearAuxCallLog();
+  }
+  void TearDown() override {
+    minihost::ClearAuxFaults();
+    SaveFixture::TearDown();
+  }
+  bool Save(const std::string& name, ParameterMap parameters = ParameterMap()) {
+    auto memory = Asymmetric(20, 12, 3);
+    memory->SetGeoreferencing(Utm33());
+    boost::shared_ptr<tgrid::GriddedDataSource> source = memory;
+    std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
+    if (std::string(GetParam().name) == "JPEG") {
+      format.reset(new CreatableGridCoverageFormatJFIF);
+    } else {
+      format.reset(new CreatableGridCoverageFormatPNG);
+    }
+    return format->SaveAs(source, urilib::URI(WidePath(name)), parameters);
+  }
+  std::string Output() const { return std::string("out.") + GetParam().extension; }
+};
+
+TEST_P(AuxiliaryStep, RunsTheTransfersInOrderWithoutPyramids) {
+  ASSERT_TRUE(Save(Output(), {{CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS, true}}));
+  EXPECT_EQ(minihost::AuxCallLog(),
+            (std::vector<std::string>{"tint_GetInit", "tstk_LayerGetNames", "tint_GetInit", "tstk_LayerStackOpen",
+                                      "TransferGeoreferencing", "TransferStatisticsAndPyramids",
+                                      "TransferAttributeTables", "TransferNonStandardObjects",
+                                      "tstk_LayerStackClose", "TransferBandNaming"}));
+  const ParameterMap parameters = minihost::LastStatisticsParameters();
+  ASSERT_EQ(parameters.count(CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS), 1u);
+  EXPECT_FALSE(boost::any_cast<bool>(parameters.at(CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS)));
+}
+
+TEST_P(AuxiliaryStep, AFailingStepRemovesImageAuxAndPrjButKeepsWorldFile) {
+  for (const char* step : {"tstk_LayerGetNames", "tstk_LayerStackOpen", "TransferGeoreferencing",
+                           "TransferStatisticsAndPyramids", "TransferAttributeTables", "TransferNonStandardObjects",
+                           "TransferBandNaming"}) {
+    minihost::FailNextAuxCall(step, L"injected aux failure");
+    try {
+      Save(Output());
+      ADD_FAILURE() << step << ": no exception";
+    } catch (const TerrError& e) {
+      EXPECT_EQ(e.Message(), L"injected aux failure") << step;
+    }
+    minihost::ClearAuxFaults();
+    EXPECT_EQ(Files(), std::vector<std::string>{std::string("out.") + GetParam().worldExtension}) << step;
+    std::remove(Path(std::string("out.") + GetParam().worldExtension).c_str());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AuxiliaryStep,
+                         ::testing::Values(Format{"JPEG", "jpg", "jgw"}, Format{"PNG", "png", "pgw"}),
+                         [](const ::testing::TestParamInfo<Format>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Saving as JPEG through the format object, end to end.
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include "SaveFixture.h"
+#include "formats/CreatableGridCoverageFormatJFIF.h"
+#include "support/Decode.h"
+
+using tamsor::raster::ParameterMap;
+using testsupport::DecodeJpeg;
+using testsupport::FileExists;
+using testsupport::ReadFileBytes;
+
+namespace {
+
+const uint8_t kLuminanceZigzag[64] = {16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,
+                                      26, 24, 22, 22, 24, 49, 35, 37, 29, 40, 58, 51, 61, 60, 57, 51,
+                                      56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109, 81, 87,
+                                      95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+
+std::vector<uint8_t> ScaledLuminance(int quality) {
+  std::vector<uint8_t> table(kLuminanceZigzag, kLuminanceZigzag + 64);
+  if (quality == 0) return table;
+  const int q = std::min(quality, 100);
+  const int s = q < 50 ? 5000 / q : 200 - 2 * q;
+  for (uint8_t& e : table) e = static_cast<uint8_t>(std::clamp((e * s + 50) / 100, 1, 255));
+  return table;
+}
+
+// The 64 entries of the first DQT segment of a JPEG file.
+std::vector<uint8_t> FirstQuantTable(const std::vector<uint8_t>& file) {
+  for (size_t i = 2; i + 69 <= file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xDB) return std::vector<uint8_t>(&file[i + 5], &file[i + 69]);
+  return {};
+}
+
+// Width and height in the SOF0 segment.
+std::pair<int, int> FrameSize(const std::vector<uint8_t>& file) {
+  for (size_t i = 2; i + 9 <= file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xC0)
+      return {file[i + 7] << 8 | file[i + 8], file[i + 5] << 8 | file[i + 6]};
+  return {0, 0};
+}
+
+class JpegSave : public SaveFixture {
+ protected:
+  bool Save(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
+            ParameterMap parameters = ParameterMap()) {
+    CreatableGridCoverageFormatJFIF format;
+    return format.SaveAs(source, urilib::URI(WidePath(name)), parameters);
+  }
+  std::wstring SaveError(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
+                         ParameterMap parameters = ParameterMap()) {
+    try {
+      Save(source, name, parameters);
+    } catch (const TerrError& e) {
+      return e.Message();
+    }
+    return L"(no error)";
+  }
+};
+
+TEST_F(JpegSave, WritesImageAndSideFilesThatDecode) {
+  auto source = Asymmetric(37, 21, 3);
+  source->SetGeoreferencing(Utm33());
+  ASSERT_TRUE(Save(source, "out.jpg"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out.jgw", "out.jpg", "out.jpg.aux.xml", "out.prj"}));
+  const testsupport::DecodedImage image = DecodeJpeg(ReadFileBytes(Path("out.jpg")));
+  ASSERT_EQ(image.error, "");
+  EXPECT_EQ(image.width, 37);
+  EXPECT_EQ(image.height, 21);
+  EXPECT_EQ(image.channels, 3);
+}
+
+struct Refusal {
+  const char* name;
+  long width, height;
+  int bands;
+  int pixelType;
+  bool thematic;
+  const wchar_t* message;
+};
+
+class JpegRefusal : public JpegSave, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(JpegRefusal, RaisesBeforeAnyFileIsCreated) {
+  const Refusal& r = GetParam();
+  auto source = boost::make_shared<minihost::MemoryDataSource>(r.width, r.height, r.bands, r.pixelType);
+  source->SetThematic(r.thematic);
+  EXPECT_EQ(SaveError(source, "refused.jpg"), r.message);
+  EXPECT_TRUE(Files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegRefusal,
+    ::testing::Values(
+        Refusal{"thematic", 8, 8, 1, tgrid::PixelTypeU8, true, L"Input image must be athematic"},
+        Refusal{"twoBands", 8, 8, 2, tgrid::PixelTypeU8, false,
+                L"Please select an input file with only one or three layers."},
+        Refusal{"fourBands", 8, 8, 4, tgrid::PixelTypeU8, false,
+                L"Please select an input file with only one or three layers."},
+        Refusal{"sixteenBit", 8, 8, 1, tgrid::PixelTypeU16, false,
+                L"Make sure that input or output image data type must be unsigned 8 bit."},
+        Refusal{"tooWide", 65536, 1, 1, tgrid::PixelTypeU8, false,
+                L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."},
+        Refusal{"tooHigh", 1, 65536, 3, tgrid::PixelTypeU8, false,
+                L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST_F(JpegSave, EmptySourceIsRefused) {
+  EXPECT_EQ(SaveError(boost::shared_ptr<tgrid::GriddedDataSource>(), "none.jpg"), L"GriddedDataSource is empty.");
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(JpegSave, SixtyFiveThousandFiveHundredThirtyFivePasses) {
+  ASSERT_TRUE(Save(boost::make_shared<minihost::MemoryDataSource>(65535, 1, 1), "wide.jpg"));
+  ASSERT_TRUE(Save(boost::make_shared<minihost::MemoryDataSource>(1, 65535, 3), "high.jpg"));
+  // libjpeg-turbo decodes at most 65500 pixels a side, so read the frame header.
+  EXPECT_EQ(FrameSize(ReadFileBytes(Path("wide.jpg"))), std::make_pair(65535, 1));
+  EXPECT_EQ(FrameSize(ReadFileBytes(Path("high.jpg"))), std::make_pair(1, 65535));
+}
+
+struct QualityCase {
+  const char* name;
+  ParameterMap parameters;
+  const wchar_t* preference;  // num_quality, or null
+  int expected;
+  bool warns;
+};
+
+class JpegQuality : public JpegSave, public ::testing::WithParamInterface<QualityCase> {};
+
+TEST_P(JpegQuality, ParameterElsePreferenceElseDefault) {
+  const QualityCase& c = GetParam();
+  if (c.preference != nullptr) minihost::SetPreference(L"jfif", L"num_quality", c.preference);
+  minihost::LogCapture capture;
+  ASSERT_TRUE(Save(Asymmetric(16, 16, 1), "q.jpg", c.parameters));
+  EXPECT_EQ(FirstQuantTable(ReadFileBytes(Path("q.jpg"))), ScaledLuminance(c.expected));
+  EXPECT_EQ(capture.Warnings().size(), c.warns ? 1u : 0u);
+  if (c.warns) {
+    EXPECT_EQ(capture.Warnings()[0].second, L"Invalid quality specified (150).");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegQuality,
+    ::testing::Values(QualityCase{"default", {}, nullptr, 87, false},
+                      QualityCase{"parameter", {{L"Quality", 50ul}}, L"20", 50, false},
+                      QualityCase{"invalidParameter", {{L"Quality", 150ul}}, nullptr, 87, true},
+                      QualityCase{"invalidParameterUsesPreference", {{L"Quality", 150ul}}, L"60", 60, true},
+                      QualityCase{"preferenceTruncated", {}, L"92.7", 92, false},
+                      QualityCase{"preferenceZeroUnscaled", {}, L"0", 0, false},
+                      QualityCase{"preferenceNaNIsDefault", {}, L"nan", 87, false},
+                      QualityCase{"preferenceHugeSaturates", {}, L"1e300", 100, false}),
+    [](const ::testing::TestParamInfo<QualityCase>& info) { return info.param.name; });
+
+TEST_F(JpegSave, WronglyTypedQualityRaisesBeforeWriting) {
+  EXPECT_EQ(SaveError(Asymmetric(8, 8, 1), "typed.jpg", {{L"Quality", 50}}),
+            L"Wrong type for value provided as parameter: Quality");
+  EXPECT_TRUE(Files().empty());
+}
+
+struct SideFileCase {
+  const wchar_t* world;
+  const wchar_t* prj;
+  bool worldFile, prjFile;
+};
+
+class JpegSideFiles : public JpegSave, public ::testing::WithParamInterface<SideFileCase> {};
+
+TEST_P(JpegSideFiles, PreferencesChooseSideFiles) {
+  const SideFileCase& c = GetParam();
+  minihost::SetPreference(L"jfif", L"create_world_file", c.world);
+  minihost::SetPreference(L"jfif", L"create_prj_file", c.prj);
+  auto source = Asymmetric(9, 9, 1);
+  source->SetGeoreferencing(Utm33());
+  ASSERT_TRUE(Save(source, "side.jpg"));
+  EXPECT_EQ(FileExists(Path("side.jgw")), c.worldFile);
+  EXPECT_EQ(FileExists(Path("side.prj")), c.prjFile);
+  EXPECT_TRUE(FileExists(Path("side.jpg.aux.xml")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegSideFiles,
+                         ::testing::Values(SideFileCase{L"true", L"true", true, true},
+                                           SideFileCase{L"true", L"false", true, false},
+                                           SideFileCase{L"false", L"true", true, true},
+                                           SideFileCase{L"false", L"false", false, false}));
+
+TEST_F(JpegSave, FailingStreamGivesFalseAndLeavesNoImage) {
+  for (int failAt : {0, 1, 2}) {
+    minihost::InjectWriteFault(failAt, ENOSPC);
+    EXPECT_FALSE(Save(Asymmetric(300, 300, 3), "fail.jpg")) << failAt;
+    minihost::ClearFileFaults();
+    EXPECT_FALSE(FileExists(Path("fail.jpg"))) << failAt;
+  }
+}
+
+TEST_F(JpegSave, SourceExceptionLeavesUnchangedAndRemovesPartialFile) {
+  auto source = Asymmetric(64, 64, 3);
+  source->ThrowFromReadPixelBlockAt(2);
+  EXPECT_THROW(Save(source, "thrown.jpg"), minihost::InjectedFault);
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(JpegSave, ProgressRunsToNinetyEightThenOneHundred) {
+  ASSERT_TRUE(Save(Asymmetric(8, 24, 1), "progress.jpg"));
+  std::vector<minihost::ProgressEvent> events = meter->Events();
+  ASSERT_GE(events.size(), 8u);
+  EXPECT_EQ(events[0].kind, minihost::ProgressEvent::Report);
+  EXPECT_EQ(events[0].percent, 0.0);
+  EXPECT_EQ(events[1].kind, minihost::ProgressEvent::TaskName);
+  EXPECT_EQ(events[1].task, L"Saving to " + WidePath("progress.jpg"));
+  EXPECT_EQ(events[2].kind, minihost::ProgressEvent::Interval);
+  EXPECT_EQ(events[2].high, 98.0);
+  std::vector<double> shown;
+  size_t i = 3;
+  for (; i < events.size() && events[i].kind == minihost::ProgressEvent::Report; ++i) shown.push_back(events[i].percent);
+  EXPECT_EQ(shown, (std::vector<double>{33, 66, 100}));
+  ASSERT_EQ(events.size(), i + 3);
+  EXPECT_EQ(events[i].kind, minihost::ProgressEvent::Interval);
+  EXPECT_EQ(events[i].high, 100.0);
+  EXPECT_EQ(events[i + 1].task, L"Saving auxiliary information...");
+  EXPECT_EQ(events[i + 2].percent, 100.0);
+  EXPECT_EQ(events[i + 2].shown, 100.0);
+}
+
+TEST_F(JpegSave, FileUriIsDecoded) {
+  auto source = Asymmetric(8, 8, 1);
+  CreatableGridCoverageFormatJFIF format;
+  const std::wstring uri = L"file://" + minihost::FromUtf8(directory) + L"/with%20space%C3%A9.jpg";
+  boost::shared_ptr<tgrid::GriddedDataSource> shared = source;
+  ASSERT_TRUE(format.SaveAs(shared, urilib::URI(uri), ParameterMap()));
+  EXPECT_TRUE(FileExists(Path("with space\xC3\xA9.jpg")));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Reading typed save parameters, the JFIF descriptor and its validation.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "formats/CreatableGridCoverageFormatJFIF.h"
+#include "formats/CreatableGridCoverageFormatPNG.h"
+#include "formats/JfifLog.h"
+#include "formats/SaveParameters.h"
+#include "minihost/HostControl.h"
+
+using tamsor::raster::ParameterMap;
+using tamsor::raster::extractCGCFParameter;
+
+namespace {
+
+struct ReadCase {
+  const char* name;
+  ParameterMap map;
+  bool present;
+  bool wrongType;
+  unsigned long value;
+};
+
+class ExtractParameter : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ExtractParameter, ReadsOnlyExactType) {
+  const ReadCase& c = GetParam();
+  unsigned long out = 4242;
+  if (c.wrongType) {
+    try {
+      extractCGCFParameter<unsigned long>(c.map, L"Quality", out);
+      FAIL() << "no exception";
+    } catch (const TerrError& e) {
+      EXPECT_EQ(e.Message(), L"Wrong type for value provided as parameter: Quality");
+      EXPECT_EQ(e.File(), "CreatableGridCoverageFormat");
+      EXPECT_EQ(e.Function(), "tamsor::raster::extractCGCFParameter");
+    }
+    EXPECT_EQ(out, 4242u);
+    return;
+  }
+  EXPECT_EQ(extractCGCFParameter<unsigned long>(c.map, L"Quality", out), c.present);
+  EXPECT_EQ(out, c.present ? c.value : 4242u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtractParameter,
+    ::testing::Values(ReadCase{"absent", {}, false, false, 0},
+                      ReadCase{"otherCase", {{L"quality", 50ul}}, false, false, 0},
+                      ReadCase{"zero", {{L"Quality", 0ul}}, true, false, 0},
+                      ReadCase{"value", {{L"Quality", 92ul}}, true, false, 92},
+                      ReadCase{"boolean", {{L"Quality", true}}, false, true, 0},
+                      ReadCase{"int", {{L"Quality", 50}}, false, true, 0},
+                      ReadCase{"double", {{L"Quality", 50.0}}, false, true, 0},
+                      ReadCase{"text", {{L"Quality", std::wstring(L"50")}}, false, true, 0}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(JfifDescriptor, KeywordsAndQualityDefinition) {
+  CreatableGridCoverageFormatJFIF format;
+  EXPECT_EQ(format.GetKeywords(), (std::vector<std::wstring>{L"Export", L"JPG", L"JPEG"}));
+  const auto definitions = format.GetParameterDefinitions(boost::shared_ptr<tgrid::GriddedDataSource>());
+  ASSERT_EQ(definitions.size(), 1u);
+  EXPECT_EQ(definitions[0].name, L"Quality");
+  EXPECT_EQ(definitions[0].type, 2);
+  EXPECT_EQ(boost::any_cast<unsigned long>(definitions[0].defaultValue), 87ul);
+  ASSERT_EQ(definitions[0].constraints.size(), 2u);
+  EXPECT_EQ(boost::any_cast<unsigned long>(definitions[0].constraints.at(L"Min")), 1ul);
+  EXPECT_EQ(boost::any_cast<unsigned long>(definitions[0].constraints.at(L"Max")), 100ul);
+}
+
+struct ValidateCase {
+  unsigned long quality;
+  bool valid;
+  const wchar_t* message;
+};
+
+class JfifValidation : public ::testing::TestWithParam<ValidateCase> {};
+
+TEST_P(JfifValidation, RangeIsOneToHundred) {
+  const ValidateCase& c = GetParam();
+  CreatableGridCoverageFormatJFIF format;
+  for (bool withCallback : {true, false}) {
+    ParameterMap map{{L"Quality", c.quality}, {L"Other", true}};
+    std::vector<std::wstring> messages;
+    std::function<void(const std::wstring&)> callback;
+    if (withCallback) callback = [&](const std::wstring& m) { messages.push_back(m); };
+    EXPECT_EQ(format.ValidateParameters(boost::shared_ptr<tgrid::GriddedDataSource>(), map, callback), c.valid);
+    EXPECT_EQ(map.count(L"Quality"), c.valid ? 1u : 0u);
+    EXPECT_EQ(map.count(L"Other"), 1u);
+    if (withCallback && !c.valid) {
+      EXPECT_EQ(messages, std::vector<std::wstring>{c.message});
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JfifValidation,
+                         ::testing::Values(ValidateCase{1, true, L""}, ValidateCase{100, true, L""},
+                                           ValidateCase{0, false, L"Invalid quality specified (0)."},
+                                           ValidateCase{101, false, L"Invalid quality specified (101)."},
+                                           ValidateCase{4294967295ul, false,
+                                                        L"Invalid quality specified (4294967295)."}),
+                         [](const ::testing::TestParamInfo<ValidateCase>& info) {
+                           return "quality" + std::to_string(info.param.quality);
+                         });
+
+TEST(JfifValidation, AbsentQualityIsValidAndWrongTypeRaises) {
+  CreatableGridCoverageFormatJFIF format;
+  ParameterMap empty;
+  EXPECT_TRUE(format.ValidateParameters(boost::shared_ptr<tgrid::GriddedDataSource>(), empty, nullptr));
+  ParameterMap wrong{{L"Quality", 50}};
+  EXPECT_THROW(format.ValidateParameters(boost::shared_ptr<tgrid::GriddedDataSource>(), wrong, nullptr),
+               TerrError);
+}
+
+TEST(PngDescriptor, NoKeywordsNoParametersAcceptsEverything) {
+  CreatableGridCoverageFormatPNG format;
+  EXPECT_TRUE(format.GetKeywords().empty());
+  EXPECT_TRUE(format.GetParameterDefinitions(boost::shared_ptr<tgrid::GriddedDataSource>()).empty());
+  ParameterMap map{{L"Quality", 500}, {L"BlockWidth", std::wstring(L"x")}};
+  bool called = false;
+  EXPECT_TRUE(format.ValidateParameters(boost::shared_ptr<tgrid::GriddedDataSource>(), map,
+                                        [&](const std::wstring&) { called = true; }));
+  EXPECT_FALSE(called);
+  EXPECT_EQ(map.size(), 2u);
+}
+
+TEST(JfifLog, WarningsGoToTheModuleChannelWhenEnabled) {
+  minihost::LogCapture capture;
+  LogValidationWarning(L"Invalid quality specified (150).");
+  minihost::SetLogThreshold(4);
+  LogValidationWarning(L"not shown");
+  minihost::SetLogThreshold(3);
+  const auto warnings = capture.Warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].first, L"raster.CreatableGridCoverageFormat.JFIF");
+  EXPECT_EQ(warnings[0].second, L"Invalid quality specified (150).");
+  EXPECT_EQ(JfifLogChannel(), JfifLogChannel());
+  EXPECT_EQ(minihost::LogChannelsCreated(L"raster.CreatableGridCoverageFormat.JFIF"), 1);
+}
+
+TEST(QualityFromPreference, TruncatesSaturatesAndDefaultsNaN) {
+  EXPECT_EQ(saveparams::QualityFromPreference(92.7), 92);
+  EXPECT_EQ(saveparams::QualityFromPreference(0.0), 0);
+  EXPECT_EQ(saveparams::QualityFromPreference(-0.5), 0);
+  EXPECT_EQ(saveparams::QualityFromPreference(1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(saveparams::QualityFromPreference(-1e300), std::numeric_limits<int>::min());
+  EXPECT_EQ(saveparams::QualityFromPreference(std::numeric_limits<double>::infinity()),
+            std::numeric_limits<int>::max());
+  EXPECT_EQ(saveparams::QualityFromPreference(std::numeric_limits<double>::quiet_NaN()), 87);
+}
+
+}  // namespace
