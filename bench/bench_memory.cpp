@@ -1,7 +1,7 @@
 // Peak resident memory of a large export whose pixels are made on demand: the
 // writers stream strip by strip, so the peak must stay far below the image size.
 //
-//   bench_memory MODE   (modes: jpeg)
+//   bench_memory MODE   (modes: jpeg, png)
 //
 // Exits 1 when the peak exceeds the limit, 2 on a usage error or a failed export.
 
@@ -13,6 +13,7 @@
 #include "common/PeakMemory.h"
 #include "minihost/MemoryDataSource.h"
 #include "writers/IPPJpeg.h"
+#include "writers/IPPPng.h"
 
 namespace {
 
@@ -38,6 +39,12 @@ bool ExportJpeg() {
   return writer.WriteImage();
 }
 
+bool ExportPng() {
+  boost::shared_ptr<tgrid::GriddedDataSource> source = GeneratedSource(3);
+  IPPPng writer(source, L"/dev/null", boost::shared_ptr<ProgressReporting::ProgressMeter>());
+  return writer.WriteImage();
+}
+
 struct Mode {
   const char* name;
   const char* what;
@@ -46,6 +53,7 @@ struct Mode {
 
 const Mode kModes[] = {
     {"jpeg", "20000 x 20000 colour JPEG through IPPJpeg", ExportJpeg},
+    {"png", "20000 x 20000 RGB + alpha PNG through IPPPng", ExportPng},
 };
 
 void Usage() {
