@@ -6,22 +6,28 @@
 // byte-identical results to the scalar reference.
 
 #include <cstdint>
+#include <vector>
 
 namespace jpegk {
 
 // Quantisation table in the kernels' form, natural (row-major) order, built
-// from the 64 raw entries in zig-zag order by BuildForwardQuantTable.
-struct alignas(32) ForwardQuantTable {
+// from the 64 raw entries in zig-zag order by BuildForwardQuantTable. The
+// transform's raw output times scale is the coefficient in units of 2^-16,
+// rounded to an integer c; the quantised value is c / (divisor · 2^16) rounded
+// half away from zero, found as ((|c| + bias) >> 16) · reciprocal >> 19.
+struct alignas(64) ForwardQuantTable {
+  float scale[64];
+  int32_t bias[64];        // divisor · 2^15
+  int32_t reciprocal[64];  // ⌈2^19 / divisor⌉
   uint16_t divisor[64];
-  uint16_t reciprocal[64];
-  uint16_t correction[64];
-  uint16_t shift[64];
 };
 
-// Code and length of each symbol, built from a DHT's counts and values.
+// Code and length of each symbol, built from a DHT's counts and values, and
+// both in one word for the coders that fetch them together.
 struct HuffmanCoderTable {
   uint32_t code[256];
-  uint8_t length[256];  // 0: the symbol has no code
+  uint8_t length[256];       // 0: the symbol has no code
+  uint32_t codeLength[256];  // code << 8 | length; 0: the symbol has no code
 };
 
 // Bits not yet written, carried from block to block within a scan.
@@ -69,6 +75,9 @@ const KernelSet& ScalarKernels();
 // The best kernel set for this machine; the scalar one when the build option
 // or the environment variable EXPORTFORMATS_FORCE_SCALAR asks for it.
 const KernelSet& SelectKernels();
+// Every kernel set compiled into the build that this machine runs, the scalar
+// reference first; for tests and benchmarks that compare them.
+std::vector<const KernelSet*> RunnableKernelSets();
 
 void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* table);
 // -1 when the counts and values do not form a valid code, else 0.

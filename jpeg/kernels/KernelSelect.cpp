@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jpeg/kernels/JpegKernels.h"
+#include "jpeg/kernels/VectorKernels.h"
 
 namespace jpegk {
 namespace {
@@ -19,12 +20,14 @@ bool ScalarForced() {
 #endif
 }
 
-// The best of the kernel sets compiled into the build that this machine runs.
-// The scalar set is the only one compiled in at present.
-const KernelSet& BestKernels() { return ScalarKernels(); }
-
 }  // namespace
 
-const KernelSet& SelectKernels() { return ScalarForced() ? ScalarKernels() : BestKernels(); }
+const KernelSet& SelectKernels() { return ScalarForced() ? ScalarKernels() : BestVectorKernels(); }
+
+std::vector<const KernelSet*> RunnableKernelSets() {
+  std::vector<const KernelSet*> sets = {&ScalarKernels()};
+  for (const KernelSet* set : CompiledVectorKernels()) sets.push_back(set);
+  return sets;
+}
 
 }  // namespace jpegk

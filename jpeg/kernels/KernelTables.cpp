@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "jpeg/kernels/AanTransform.h"
 #include "jpeg/kernels/JpegKernels.h"
 
 namespace jpegk {
@@ -13,11 +14,23 @@ const uint8_t kZigzagToNatural[64] = {
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
 };
 
-// Only divisor is used: every kernel set quantises by division. reciprocal,
-// correction and shift are left zero.
+// The scale turns the AAN output into 2^-16 units of F(u,v): 2^16 / (8 s(u)
+// s(v)), exactly 2^13 where u and v are 0 or 4. A raw entry 0, which no table
+// of the engine holds, is taken as 1 rather than dividing by zero.
 void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* table) {
   std::memset(table, 0, sizeof(*table));
-  for (int k = 0; k < 64; ++k) table->divisor[kZigzagToNatural[k]] = rawZigzag[k];
+  for (int k = 0; k < 64; ++k) {
+    const int index = kZigzagToNatural[k];
+    const int divisor = rawZigzag[k] == 0 ? 1 : rawZigzag[k];
+    table->divisor[index] = static_cast<uint16_t>(divisor);
+    table->bias[index] = divisor << 15;
+    table->reciprocal[index] = ((1 << 19) + divisor - 1) / divisor;
+  }
+  for (int v = 0; v < 8; ++v) {
+    for (int u = 0; u < 8; ++u) {
+      table->scale[v * 8 + u] = static_cast<float>(8192.0 / (kAanScale[u] * kAanScale[v]));
+    }
+  }
 }
 
 // Canonical code assignment of T.81 Annex C: codes of each length follow on
@@ -43,6 +56,7 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
       if (table->length[symbol] == 0) {
         table->code[symbol] = code;
         table->length[symbol] = static_cast<uint8_t>(length);
+        table->codeLength[symbol] = code << 8 | static_cast<uint32_t>(length);
       }
       ++code;
     }

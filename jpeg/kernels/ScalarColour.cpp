@@ -1,18 +1,18 @@
 // Colour conversion and 2×2 downsampling, scalar reference.
 //
-// The T.871 coefficients are exact decimal fractions, so each component is an
-// integer numerator over 1000 (Y) or 62500 (Cb, Cr, after cancelling a common
-// factor of 16) and the rounded value is found by exact integer division:
+// The T.871 equations in 16-bit fixed point, in the form 16-bit vector lanes
+// compute: each term is the high half of (value · 256) · (coefficient · 2^16),
+// so a component is found in units of 1/256 and rounded by adding 128:
 //
-//   Y  = (299 R + 587 G + 114 B + 500) / 1000
-//   Cb = (8000000 - 10546 R - 20704 G + 31250 B + 31250) / 62500
-//   Cr = (8000000 + 31250 R - 26168 G - 5082 B + 31250) / 62500
+//   Y  = (hi(r, 19595) + hi(g, 38470) + hi(b, 7471) + 128) >> 8
+//   Cb = sat(32896 − hi(r, 11059) − hi(g, 21709) + 128 b) >> 8
+//   Cr = sat(32896 − hi(g, 27439) − hi(b, 5329) + 128 r) >> 8
 //
-// Halves round up, and the one value that reaches 256 (255.5) is limited to
-// 255. Numerators never go negative (the smallest Cb or Cr is 0.5) and stay
-// below 2^24.
+// where hi(v, k) = (256 v · k) >> 16 and sat limits the last addition to
+// 65535, so that 255.5 gives 255. The coefficients of each component add up
+// to 65536 (Y) or 32768 (Cb, Cr), so no intermediate leaves 0..65535, and
+// every result is within 1 of the exact T.871 value rounded.
 
-#include <algorithm>
 #include <cstddef>
 
 #include "jpeg/kernels/ScalarReference.h"
@@ -21,7 +21,14 @@ namespace jpegk {
 namespace scalar {
 namespace {
 
-inline uint8_t Limit255(int value) { return static_cast<uint8_t>(std::min(value, 255)); }
+inline uint32_t High(int value, uint32_t coefficient) {
+  return (static_cast<uint32_t>(value) * 256u * coefficient) >> 16;
+}
+
+inline uint8_t SaturatedEighth(uint32_t base, uint32_t added) {
+  const uint32_t sum = base + added;
+  return static_cast<uint8_t>((sum > 65535u ? 65535u : sum) >> 8);
+}
 
 }  // namespace
 
@@ -34,9 +41,9 @@ void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y
       const int r = in[3 * i];
       const int g = in[3 * i + 1];
       const int b = in[3 * i + 2];
-      y[base + i] = static_cast<uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-      cb[base + i] = Limit255((8000000 - 10546 * r - 20704 * g + 31250 * b + 31250) / 62500);
-      cr[base + i] = Limit255((8000000 + 31250 * r - 26168 * g - 5082 * b + 31250) / 62500);
+      y[base + i] = static_cast<uint8_t>((High(r, 19595) + High(g, 38470) + High(b, 7471) + 128) >> 8);
+      cb[base + i] = SaturatedEighth(32896u - High(r, 11059) - High(g, 21709), static_cast<uint32_t>(b) << 7);
+      cr[base + i] = SaturatedEighth(32896u - High(g, 27439) - High(b, 5329), static_cast<uint32_t>(r) << 7);
     }
   }
 }

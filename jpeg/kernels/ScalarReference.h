@@ -1,8 +1,7 @@
 #pragma once
-// The scalar reference kernels, one function per kernel slot, and the
-// constants of the forward DCT. Vector kernel sets reuse these constants so
-// that they compute exactly the same values, and may fall back to any of these
-// functions for a kernel they do not vectorise.
+// The scalar reference kernels, one function per kernel slot, and the exact
+// quantisation step they share with the vector kernel sets. Vector kernels
+// fall back to these functions for the ends of rows they do not vectorise.
 
 #include <cstdint>
 
@@ -19,15 +18,11 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
                 const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state);
 int FlushBits(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state);
 
-struct DctConstants {
-  // cosine[u][x] = cos((2x + 1)uπ/16), each entry the correctly rounded
-  // double, except row 4, which holds the signs ±1 of its entries ±1/√2.
-  double cosine[8][8];
-  // scale[v * 8 + u] = a(u) a(v) / 4 with a(0) = a(4) = 1/√2 and a(k) = 1
-  // otherwise: C(u) C(v) / 4 times the 1/√2 taken out of row 4.
-  double scale[64];
-};
-extern const DctConstants kDct;
+// round(scaled / 2^16 / divisor), halves away from zero, for |scaled| below
+// 2^26 and divisors 1..255, with bias and reciprocal as ForwardQuantTable
+// holds them: (|scaled| + bias) >> 16 is below 2^11, and for such a value t
+// and a divisor d, t · ⌈2^19 / d⌉ >> 19 equals t / d in integer division.
+int16_t QuantiseScaled(int32_t scaled, int32_t bias, int32_t reciprocal);
 
 }  // namespace scalar
 }  // namespace jpegk

@@ -1,6 +1,8 @@
 // Forward DCT with quantisation against the T.81 A.3.3 double sum evaluated
 // term by term in long double, and in exact integers for the four coefficients
 // whose value is rational (u, v in {0, 4}, where the cosines are 1 and ±1/√2).
+// The kernel computes in float: a coefficient may round the other way only
+// where the exact quotient lies within float error of a half.
 
 #include <gtest/gtest.h>
 
@@ -120,7 +122,7 @@ struct Comparison {
   long coefficients = 0;
   long differing = 0;
   long differingRational = 0;
-  long differingOffHalf = 0;  // where the exact quotient is not within 1e-6 of a half
+  long differingOffHalf = 0;  // where the exact quotient is not within float error (2e-3) of a half
   int worst = 0;
 };
 
@@ -146,7 +148,7 @@ Comparison Compare(const std::vector<Block>& blocks, const std::array<uint8_t, 6
       if (diff != 0) ++result.differing;
       if (diff != 0 && IsRational(i)) ++result.differingRational;
       const long double quotient = exact[i] / divisor[i];
-      if (diff != 0 && std::fabs(quotient - std::floor(quotient) - 0.5L) > 1e-6L) ++result.differingOffHalf;
+      if (diff != 0 && std::fabs(quotient - std::floor(quotient) - 0.5L) > 2e-3L) ++result.differingOffHalf;
       if (diff > result.worst) result.worst = diff;
     }
   }

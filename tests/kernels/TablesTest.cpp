@@ -16,17 +16,27 @@ TEST(ZigzagToNatural, FollowsTheAntiDiagonals) {
   for (int k = 0; k < 64; ++k) EXPECT_EQ(jpegk::kZigzagToNatural[k], order[k]) << "position " << k;
 }
 
-TEST(BuildForwardQuantTable, PutsTheZigzagEntriesInNaturalOrder) {
+TEST(BuildForwardQuantTable, PutsTheZigzagEntriesInNaturalOrderWithTheirDivisionConstants) {
   const std::array<uint8_t, 64> zigzag = kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 50);
   jpegk::ForwardQuantTable table;
   std::memset(&table, 0x5A, sizeof(table));
   jpegk::BuildForwardQuantTable(zigzag.data(), &table);
   for (int i = 0; i < 64; ++i) {
-    EXPECT_EQ(table.divisor[i], kerneltest::kLuminanceQuant[i]) << "natural index " << i;
-    EXPECT_EQ(table.reciprocal[i], 0);
-    EXPECT_EQ(table.correction[i], 0);
-    EXPECT_EQ(table.shift[i], 0);
+    const int divisor = kerneltest::kLuminanceQuant[i];
+    EXPECT_EQ(table.divisor[i], divisor) << "natural index " << i;
+    EXPECT_EQ(table.bias[i], divisor << 15) << "natural index " << i;
+    EXPECT_EQ(table.reciprocal[i], ((1 << 19) + divisor - 1) / divisor) << "natural index " << i;
   }
+  // Where u and v are 0 or 4 the scale is exactly 2^16 / 8.
+  for (int index : {0, 4, 32, 36}) EXPECT_EQ(table.scale[index], 8192.0f) << "natural index " << index;
+}
+
+TEST(BuildForwardQuantTable, TakesAZeroEntryAsOne) {
+  std::array<uint8_t, 64> zigzag;
+  zigzag.fill(0);
+  jpegk::ForwardQuantTable table;
+  jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(table.divisor[i], 1);
 }
 
 TEST(SelectKernels, GivesACompleteSetAndTheScalarOneWhenForced) {

@@ -1,0 +1,72 @@
+// The eight-point forward DCT of Arai, Agui and Nakajima, written once for
+// plain floats and for vectors of floats, so that the scalar reference and
+// every vector target perform the same additions and multiplications in the
+// same order and round alike (the kernel files are compiled without FMA
+// contraction). Included once per Highway target, hence the toggle guard.
+
+#if defined(JPEGK_AAN_TRANSFORM_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef JPEGK_AAN_TRANSFORM_INL_H_
+#undef JPEGK_AAN_TRANSFORM_INL_H_
+#else
+#define JPEGK_AAN_TRANSFORM_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include "jpeg/kernels/AanTransform.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace jpegk {
+namespace HWY_NAMESPACE {
+
+template <class V>
+struct AanConstants {
+  V c0707;  // cos(π/4)
+  V c0382;  // cos(3π/8)
+  V c0541;  // cos(π/8) − cos(3π/8)
+  V c1306;  // cos(π/8) + cos(3π/8)
+};
+
+// Transforms v[0..7] in place.
+template <class V>
+inline void ForwardAan8(V* v, const AanConstants<V>& k) {
+  const V tmp0 = v[0] + v[7];
+  const V tmp7 = v[0] - v[7];
+  const V tmp1 = v[1] + v[6];
+  const V tmp6 = v[1] - v[6];
+  const V tmp2 = v[2] + v[5];
+  const V tmp5 = v[2] - v[5];
+  const V tmp3 = v[3] + v[4];
+  const V tmp4 = v[3] - v[4];
+
+  const V even10 = tmp0 + tmp3;
+  const V even13 = tmp0 - tmp3;
+  const V even11 = tmp1 + tmp2;
+  const V even12 = tmp1 - tmp2;
+  v[0] = even10 + even11;
+  v[4] = even10 - even11;
+  const V z1 = (even12 + even13) * k.c0707;
+  v[2] = even13 + z1;
+  v[6] = even13 - z1;
+
+  const V odd10 = tmp4 + tmp5;
+  const V odd11 = tmp5 + tmp6;
+  const V odd12 = tmp6 + tmp7;
+  const V z5 = (odd10 - odd12) * k.c0382;
+  const V z2 = odd10 * k.c0541 + z5;
+  const V z4 = odd12 * k.c1306 + z5;
+  const V z3 = odd11 * k.c0707;
+  const V z11 = tmp7 + z3;
+  const V z13 = tmp7 - z3;
+  v[5] = z13 + z2;
+  v[3] = z13 - z2;
+  v[1] = z11 + z4;
+  v[7] = z11 - z4;
+}
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+}  // namespace HWY_NAMESPACE
+}  // namespace jpegk
+HWY_AFTER_NAMESPACE();
+
+#endif

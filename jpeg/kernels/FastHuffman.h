@@ -1,0 +1,138 @@
+#pragma once
+// The block coder of the vector kernel sets: the coefficients arrive in
+// zig-zag order with a bitmap of the non-zero ones, which is walked with
+// count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 32-bit
+// words; a word without an FF byte is stored at once, only the rare word with
+// one goes out byte by byte with its stuffed 00. The caller has checked that
+// kMaxCodedBlockBytes are free, so no store is checked against the capacity.
+// The stream and the coder state that result are exactly those of the scalar
+// reference, bad symbols included.
+
+#include <cstdint>
+#include <cstring>
+
+#include "jpeg/kernels/JpegKernels.h"
+
+namespace jpegk {
+namespace fast {
+
+class WordWriter {
+ public:
+  WordWriter(uint8_t* out, const HuffmanCoderState& state)
+      : out_(out), accumulator_(state.accumulator), bitCount_(state.bitCount) {}
+
+  // count ≤ 32 bits; at most 31 bits are pending on entry.
+  inline void Put(uint64_t bits, int count) {
+    accumulator_ = (accumulator_ << count) | bits;
+    bitCount_ += count;
+    if (bitCount_ >= 32) {
+      bitCount_ -= 32;
+      PutWord(static_cast<uint32_t>(accumulator_ >> bitCount_));
+    }
+  }
+
+  // Writes the whole bytes still pending, leaving fewer than 8 bits.
+  inline uint8_t* Finish(HuffmanCoderState* state) {
+    while (bitCount_ >= 8) {
+      bitCount_ -= 8;
+      PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
+    }
+    state->accumulator = accumulator_ & ((uint64_t{1} << bitCount_) - 1);
+    state->bitCount = bitCount_;
+    return out_;
+  }
+
+ private:
+  inline void PutWord(uint32_t word) {
+    // A byte of word is FF exactly when the same byte of ~word is 0.
+    const uint32_t inverted = ~word;
+    if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+      const uint32_t bigEndian = __builtin_bswap32(word);
+      std::memcpy(out_, &bigEndian, 4);
+      out_ += 4;
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+  }
+
+  inline void PutByte(uint8_t value) {
+    *out_++ = value;
+    if (value == 0xFF) *out_++ = 0x00;
+  }
+
+  uint8_t* out_;
+  uint64_t accumulator_;
+  int bitCount_;
+};
+
+inline int Category(int value) {
+  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+  return magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
+}
+
+inline uint32_t ExtraBits(int value, int category) {
+  const int bits = value < 0 ? value - 1 : value;
+  return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
+}
+
+// Codes one block given in zig-zag order; nonZero has bit k set when
+// zigzag[k] is not 0 (bit 0 is ignored).
+inline void EncodeZigzagBlock(const int16_t* zigzag, uint64_t nonZero, uint8_t* buffer, int* position,
+                              int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                              HuffmanCoderState* state) {
+  WordWriter writer(buffer + *position, *state);
+  int bad = 0;
+
+  const int difference = zigzag[0] - *lastDc;
+  const int dcCategory = Category(difference);
+  const uint32_t dcEntry = dcCategory <= 11 ? dc->codeLength[dcCategory] : 0;
+  if (dcEntry == 0) {
+    bad = 1;
+  } else {
+    writer.Put(dcEntry >> 8, static_cast<int>(dcEntry & 0xFF));
+    writer.Put(ExtraBits(difference, dcCategory), dcCategory);
+  }
+
+  const uint32_t zrl = ac->codeLength[0xF0];
+  uint64_t rest = nonZero & ~uint64_t{1};
+  int previous = 0;
+  while (rest != 0) {
+    const int k = __builtin_ctzll(rest);
+    rest &= rest - 1;
+    int run = k - previous - 1;
+    previous = k;
+    for (; run > 15; run -= 16) {
+      if (zrl == 0) {
+        bad = 1;
+      } else {
+        writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
+      }
+    }
+    const int value = zigzag[k];
+    const int category = Category(value);
+    const uint32_t entry = category <= 10 ? ac->codeLength[(run << 4) | category] : 0;
+    if (entry == 0) {
+      bad = 1;
+      continue;
+    }
+    const int length = static_cast<int>(entry & 0xFF);
+    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | ExtraBits(value, category),
+               length + category);
+  }
+  if (previous != 63) {
+    const uint32_t eob = ac->codeLength[0x00];
+    if (eob == 0) {
+      bad = 1;
+    } else {
+      writer.Put(eob >> 8, static_cast<int>(eob & 0xFF));
+    }
+  }
+
+  uint8_t* end = writer.Finish(state);
+  if (bad) state->badSymbol = 1;
+  *position = static_cast<int>(end - buffer);
+  *lastDc = zigzag[0];
+}
+
+}  // namespace fast
+}  // namespace jpegk

@@ -1,0 +1,314 @@
+// The vector kernel sets, one per SIMD target, generated from this one file by
+// Highway's foreach_target. Each kernel computes exactly what its scalar
+// reference computes (same fixed-point steps, same float operations in the
+// same order), so the stream does not depend on the target; the ends of rows
+// that do not fill a vector are left to the scalar reference.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "jpeg/kernels/VectorKernels.cpp"
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
+#endif
+#include "jpeg/kernels/VectorKernels.h"
+
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "jpeg/kernels/AanTransform-inl.h"
+#include "jpeg/kernels/FastHuffman.h"
+#include "jpeg/kernels/ScalarReference.h"
+
+#ifndef JPEGK_VECTOR_TABLES
+#define JPEGK_VECTOR_TABLES
+namespace jpegk {
+namespace {
+
+// The zig-zag order walked along the anti-diagonals, as a constant the
+// shuffle tables below are built from.
+struct ZigzagOrder {
+  int natural[64];
+};
+
+constexpr ZigzagOrder MakeZigzagOrder() {
+  ZigzagOrder order{};
+  int k = 0;
+  for (int sum = 0; sum < 15; ++sum) {
+    for (int i = 0; i <= sum; ++i) {
+      const int row = sum % 2 == 0 ? sum - i : i;
+      const int column = sum - row;
+      if (row < 8 && column < 8) order.natural[k++] = row * 8 + column;
+    }
+  }
+  return order;
+}
+
+// Byte shuffles that gather zig-zag positions 8c..8c+7 from row r of a block
+// of int16 (one 128-bit vector per row); 0x80 marks lanes another row fills.
+// Each group of eight positions draws on a contiguous range of rows.
+struct ZigzagShuffles {
+  alignas(16) uint8_t bytes[8][8][16];
+  int firstRow[8];
+  int lastRow[8];
+};
+
+constexpr ZigzagShuffles MakeZigzagShuffles() {
+  const ZigzagOrder order = MakeZigzagOrder();
+  ZigzagShuffles shuffles{};
+  for (int c = 0; c < 8; ++c) {
+    shuffles.firstRow[c] = 7;
+    shuffles.lastRow[c] = 0;
+    for (int r = 0; r < 8; ++r) {
+      for (int j = 0; j < 8; ++j) {
+        const int natural = order.natural[8 * c + j];
+        const bool here = natural / 8 == r;
+        shuffles.bytes[c][r][2 * j] = static_cast<uint8_t>(here ? 2 * (natural % 8) : 0x80);
+        shuffles.bytes[c][r][2 * j + 1] = static_cast<uint8_t>(here ? 2 * (natural % 8) + 1 : 0x80);
+        if (here && r < shuffles.firstRow[c]) shuffles.firstRow[c] = r;
+        if (here && r > shuffles.lastRow[c]) shuffles.lastRow[c] = r;
+      }
+    }
+  }
+  return shuffles;
+}
+
+constexpr ZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
+
+}  // namespace
+}  // namespace jpegk
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace jpegk {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The one-lane baseline target has none of the 128-bit operations used here;
+// there the scalar reference stands in.
+#if HWY_TARGET != HWY_SCALAR
+
+void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                int dstStep) {
+  const hn::ScalableTag<uint16_t> d16;
+  const hn::RebindToSigned<decltype(d16)> di16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const int lanes = static_cast<int>(hn::Lanes(d16));
+  const auto yR = hn::Set(d16, 19595), yG = hn::Set(d16, 38470), yB = hn::Set(d16, 7471);
+  const auto cbR = hn::Set(d16, 11059), cbG = hn::Set(d16, 21709);
+  const auto crG = hn::Set(d16, 27439), crB = hn::Set(d16, 5329);
+  const auto half = hn::Set(d16, 128), chromaBase = hn::Set(d16, 32896);
+  for (int row = 0; row < rows; ++row) {
+    const uint8_t* in = rgb + static_cast<std::ptrdiff_t>(row) * srcStep;
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
+    int i = 0;
+    for (; i + lanes <= width; i += lanes) {
+      hn::Vec<decltype(d8)> r8, g8, b8;
+      hn::LoadInterleaved3(d8, in + 3 * i, r8, g8, b8);
+      const auto r = hn::PromoteTo(d16, r8), g = hn::PromoteTo(d16, g8), b = hn::PromoteTo(d16, b8);
+      const auto r256 = hn::ShiftLeft<8>(r), g256 = hn::ShiftLeft<8>(g), b256 = hn::ShiftLeft<8>(b);
+      const auto luma = hn::ShiftRight<8>(hn::Add(
+          hn::Add(hn::Add(hn::MulHigh(r256, yR), hn::MulHigh(g256, yG)), hn::MulHigh(b256, yB)), half));
+      const auto blue = hn::ShiftRight<8>(hn::SaturatedAdd(
+          hn::Sub(hn::Sub(chromaBase, hn::MulHigh(r256, cbR)), hn::MulHigh(g256, cbG)), hn::ShiftLeft<7>(b)));
+      const auto red = hn::ShiftRight<8>(hn::SaturatedAdd(
+          hn::Sub(hn::Sub(chromaBase, hn::MulHigh(g256, crG)), hn::MulHigh(b256, crB)), hn::ShiftLeft<7>(r)));
+      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, luma)), d8, y + base + i);
+      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, blue)), d8, cb + base + i);
+      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, red)), d8, cr + base + i);
+    }
+    if (i < width) {
+      scalar::RgbToYCbCr(in + 3 * i, srcStep, width - i, 1, y + base + i, cb + base + i, cr + base + i,
+                         dstStep);
+    }
+  }
+}
+
+void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out) {
+  const hn::ScalableTag<uint16_t> d16;
+  const hn::RebindToSigned<decltype(d16)> di16;
+  const hn::Repartition<uint8_t, decltype(d16)> dPairs;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const int lanes = static_cast<int>(hn::Lanes(d16));
+  const int outWidth = inWidth / 2;
+  const auto low = hn::Set(d16, 0xFF), two = hn::Set(d16, 2);
+  int i = 0;
+  for (; i + lanes <= outWidth; i += lanes) {
+    const auto a = hn::BitCast(d16, hn::LoadU(dPairs, row0 + 2 * i));
+    const auto b = hn::BitCast(d16, hn::LoadU(dPairs, row1 + 2 * i));
+    const auto sum = hn::Add(hn::Add(hn::And(a, low), hn::ShiftRight<8>(a)),
+                             hn::Add(hn::And(b, low), hn::ShiftRight<8>(b)));
+    const auto mean = hn::ShiftRight<2>(hn::Add(sum, two));
+    hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, mean)), d8, out + i);
+  }
+  if (i < outWidth) scalar::DownsampleH2V2(row0 + 2 * i, row1 + 2 * i, inWidth - 2 * i, out + i);
+}
+
+// An 8 × 8 block of floats as vectors of `lanes` (8 or 4) floats: part[h][r]
+// holds row r, columns lanes·h to lanes·h + lanes − 1.
+template <class D>
+struct FloatBlock {
+  static constexpr size_t kLanes = hn::MaxLanes(D());
+  static constexpr size_t kParts = 8 / kLanes;
+  hn::Vec<D> part[kParts][8];
+};
+
+// Transposes 4 × 4 floats held in four vectors of 4 lanes.
+template <class D, class V>
+HWY_INLINE void Transpose4(D d, V& a, V& b, V& c, V& e) {
+  const hn::Repartition<uint64_t, D> d64;
+  const V t0 = hn::InterleaveLower(d, a, b), t1 = hn::InterleaveUpper(d, a, b);
+  const V t2 = hn::InterleaveLower(d, c, e), t3 = hn::InterleaveUpper(d, c, e);
+  a = hn::BitCast(d, hn::InterleaveLower(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t2)));
+  b = hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t2)));
+  c = hn::BitCast(d, hn::InterleaveLower(d64, hn::BitCast(d64, t1), hn::BitCast(d64, t3)));
+  e = hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, t1), hn::BitCast(d64, t3)));
+}
+
+template <class D>
+HWY_INLINE void Transpose(D d, FloatBlock<D>& block) {
+  using V = hn::Vec<D>;
+  if constexpr (FloatBlock<D>::kLanes == 8) {
+    V* r = block.part[0];
+    // Within each 128-bit half first, then across the halves.
+    Transpose4(d, r[0], r[1], r[2], r[3]);
+    Transpose4(d, r[4], r[5], r[6], r[7]);
+    // r[i] now holds column i of rows 0-3 in its low half and column i + 4 of
+    // rows 0-3 in its high half; r[4 + i] the same for rows 4-7.
+    for (int i = 0; i < 4; ++i) {
+      const V top = r[i], bottom = r[4 + i];
+      r[i] = hn::ConcatLowerLower(d, bottom, top);
+      r[4 + i] = hn::ConcatUpperUpper(d, bottom, top);
+    }
+  } else {
+    V(&p)[2][8] = block.part;
+    Transpose4(d, p[0][0], p[0][1], p[0][2], p[0][3]);
+    Transpose4(d, p[0][4], p[0][5], p[0][6], p[0][7]);
+    Transpose4(d, p[1][0], p[1][1], p[1][2], p[1][3]);
+    Transpose4(d, p[1][4], p[1][5], p[1][6], p[1][7]);
+    // The off-diagonal 4 × 4 quarters change places.
+    for (int i = 0; i < 4; ++i) {
+      const V upperRight = p[1][i];
+      p[1][i] = p[0][4 + i];
+      p[0][4 + i] = upperRight;
+    }
+  }
+}
+
+void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
+  using DF = hn::CappedTag<float, 8>;
+  const DF df;
+  const hn::RebindToSigned<DF> di;
+  const hn::Rebind<uint8_t, DF> d8;
+  const hn::Rebind<int16_t, DF> d16;
+  using Block = FloatBlock<DF>;
+  constexpr size_t kLanes = Block::kLanes;
+  constexpr size_t kParts = Block::kParts;
+  const AanConstants<hn::Vec<DF>> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
+                                       hn::Set(df, kAan1306)};
+  const auto level = hn::Set(di, 128);
+
+  Block block;
+  for (size_t h = 0; h < kParts; ++h) {
+    for (int y = 0; y < 8; ++y) {
+      const auto samples =
+          hn::PromoteTo(di, hn::LoadU(d8, src + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
+      block.part[h][y] = hn::ConvertTo(df, hn::Sub(samples, level));
+    }
+  }
+  // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
+  for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
+  // Along the rows, after turning columns into rows and back.
+  Transpose(df, block);
+  for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
+  Transpose(df, block);
+
+  const auto zero = hn::Zero(di);
+  for (size_t h = 0; h < kParts; ++h) {
+    for (int v = 0; v < 8; ++v) {
+      const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
+      const auto scaled = hn::NearestInt(hn::Mul(block.part[h][v], hn::Load(df, table->scale + index)));
+      const auto units = hn::ShiftRight<16>(hn::Add(hn::Abs(scaled), hn::Load(di, table->bias + index)));
+      const auto quotient = hn::ShiftRight<19>(hn::Mul(units, hn::Load(di, table->reciprocal + index)));
+      const auto signedQuotient = hn::IfThenElse(hn::Lt(scaled, zero), hn::Neg(quotient), quotient);
+      hn::StoreU(hn::DemoteTo(d16, signedQuotient), d16, out + index);
+    }
+  }
+}
+
+int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
+                const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state) {
+  if (*position < 0 || capacity - *position < kMaxCodedBlockBytes) {
+    return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
+  }
+  const hn::Full128<int16_t> d16;
+  const hn::Full128<uint8_t> d8;
+  hn::Vec<decltype(d8)> rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = hn::BitCast(d8, hn::LoadU(d16, coefficients + 8 * r));
+
+  alignas(16) int16_t zigzag[64];
+  alignas(8) uint8_t maskBytes[8];
+  const auto zero = hn::Zero(d16);
+  for (int c = 0; c < 8; ++c) {
+    auto gathered = hn::Zero(d8);
+    for (int r = kZigzagShuffles.firstRow[c]; r <= kZigzagShuffles.lastRow[c]; ++r) {
+      gathered =
+          hn::Or(gathered, hn::TableLookupBytesOr0(rows[r], hn::Load(d8, kZigzagShuffles.bytes[c][r])));
+    }
+    const auto values = hn::BitCast(d16, gathered);
+    hn::Store(values, d16, zigzag + 8 * c);
+    hn::StoreMaskBits(d16, hn::Ne(values, zero), maskBytes + c);
+  }
+  uint64_t nonZero;
+  std::memcpy(&nonZero, maskBytes, sizeof(nonZero));
+  fast::EncodeZigzagBlock(zigzag, nonZero, buffer, position, lastDc, dc, ac, state);
+  return 0;
+}
+
+const KernelSet* TargetKernelSet() {
+  static const KernelSet kSet = {
+      hwy::TargetName(HWY_TARGET), RgbToYCbCr, DownsampleH2V2, ForwardDctQuant, EncodeBlock,
+      scalar::FlushBits,
+  };
+  return &kSet;
+}
+
+#else
+
+const KernelSet* TargetKernelSet() { return &ScalarKernels(); }
+
+#endif
+
+// NOLINTNEXTLINE(google-readability-namespace-comments)
+}  // namespace HWY_NAMESPACE
+}  // namespace jpegk
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace jpegk {
+
+HWY_EXPORT(TargetKernelSet);
+
+const KernelSet& BestVectorKernels() { return *HWY_DYNAMIC_DISPATCH(TargetKernelSet)(); }
+
+std::vector<const KernelSet*> CompiledVectorKernels() {
+  const int64_t supported = hwy::SupportedTargets();
+  std::vector<const KernelSet*> sets;
+#if HWY_TARGETS & HWY_AVX3
+  if (supported & HWY_AVX3) sets.push_back(N_AVX3::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_AVX2
+  if (supported & HWY_AVX2) sets.push_back(N_AVX2::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_SSE4
+  if (supported & HWY_SSE4) sets.push_back(N_SSE4::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_EMU128
+  if (supported & HWY_EMU128) sets.push_back(N_EMU128::TargetKernelSet());
+#endif
+  return sets;
+}
+
+}  // namespace jpegk
+#endif

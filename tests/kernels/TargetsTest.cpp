@@ -1,0 +1,312 @@
+// Every kernel set this machine runs against the scalar reference, byte for
+// byte, over row widths that do and do not fill whole vectors and over
+// contents from smooth to extreme; and the exactness of the quantisation step.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jpeg/kernels/JpegKernels.h"
+#include "jpeg/kernels/ScalarReference.h"
+#include "tests/kernels/StandardTables.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The vector sets, each compared with the scalar reference.
+std::vector<const jpegk::KernelSet*> VectorSets() {
+  std::vector<const jpegk::KernelSet*> sets = jpegk::RunnableKernelSets();
+  EXPECT_EQ(sets.front(), &jpegk::ScalarKernels());
+  sets.erase(sets.begin());
+  return sets;
+}
+
+// Noise, smooth ramps and runs of the extremes 0 and 255, mixed per row.
+Bytes Pixels(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes pixels(count);
+  for (size_t i = 0; i < count; ++i) {
+    switch ((i / 97) % 4) {
+      case 0:
+        pixels[i] = static_cast<uint8_t>(random());
+        break;
+      case 1:
+        pixels[i] = static_cast<uint8_t>(i * 3);
+        break;
+      case 2:
+        pixels[i] = random() % 2 ? 255 : 0;
+        break;
+      default:
+        pixels[i] = static_cast<uint8_t>(128 + static_cast<int>(random() % 9) - 4);
+        break;
+    }
+  }
+  return pixels;
+}
+
+const int kWidths[] = {1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 127, 128, 129, 250, 1001};
+
+TEST(KernelTargets, ThereIsAVectorSetOnThisMachine) {
+  const std::vector<const jpegk::KernelSet*> sets = VectorSets();
+  ASSERT_FALSE(sets.empty());
+  for (const jpegk::KernelSet* set : sets) std::printf("vector kernel set: %s\n", set->target);
+  EXPECT_EQ(&jpegk::SelectKernels(), sets.front()) << "the best set is the one selected";
+}
+
+TEST(KernelTargets, RgbToYCbCrMatchesTheReference) {
+  constexpr int kRows = 3;
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    for (int width : kWidths) {
+      const int srcStep = 3 * width + 5, dstStep = width + 3;
+      const Bytes rgb = Pixels(static_cast<size_t>(srcStep) * kRows, 11 + width);
+      Bytes want[3], have[3];
+      for (int p = 0; p < 3; ++p) {
+        want[p].assign(static_cast<size_t>(dstStep) * kRows, 0xEE);
+        have[p] = want[p];
+      }
+      jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), srcStep, width, kRows, want[0].data(), want[1].data(),
+                                        want[2].data(), dstStep);
+      set->rgbToYCbCr(rgb.data(), srcStep, width, kRows, have[0].data(), have[1].data(), have[2].data(),
+                      dstStep);
+      for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(have[p], want[p]) << set->target << " width " << width << " plane " << p;
+    }
+  }
+}
+
+TEST(KernelTargets, RgbToYCbCrMatchesTheReferenceForEveryRgbTriple) {
+  Bytes rgb(3 << 16);
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    for (int r = 0; r < 256; ++r) {
+      for (int i = 0; i < 1 << 16; ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(r);
+        rgb[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(i);
+      }
+      Bytes want[3], have[3];
+      for (int p = 0; p < 3; ++p) want[p].assign(1 << 16, 0), have[p].assign(1 << 16, 0);
+      jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), 0, 1 << 16, 1, want[0].data(), want[1].data(),
+                                        want[2].data(), 0);
+      set->rgbToYCbCr(rgb.data(), 0, 1 << 16, 1, have[0].data(), have[1].data(), have[2].data(), 0);
+      for (int p = 0; p < 3; ++p)
+        ASSERT_EQ(have[p], want[p]) << set->target << " red " << r << " plane " << p;
+    }
+  }
+}
+
+TEST(KernelTargets, DownsampleMatchesTheReference) {
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    for (int width : kWidths) {
+      const Bytes row0 = Pixels(width, 100 + width), row1 = Pixels(width, 200 + width);
+      Bytes want(width / 2 + 4, 0xEE), have = want;
+      jpegk::ScalarKernels().downsampleH2V2(row0.data(), row1.data(), width, want.data());
+      set->downsampleH2V2(row0.data(), row1.data(), width, have.data());
+      EXPECT_EQ(have, want) << set->target << " width " << width;
+    }
+  }
+}
+
+TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
+  std::array<uint8_t, 64> ones, coarse;
+  ones.fill(1);
+  coarse.fill(255);
+  const std::array<uint8_t, 64> tables[] = {
+      ones,
+      coarse,
+      kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 87),
+      kerneltest::ScaledZigzag(kerneltest::kChrominanceQuant, 87),
+      kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 50),
+      kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 95),
+  };
+  constexpr int kStep = 8 * 40 + 3;  // 40 blocks side by side, rows not vector-aligned
+  const Bytes image = Pixels(kStep * 8, 7);
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    for (const auto& zigzag : tables) {
+      jpegk::ForwardQuantTable table;
+      jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+      for (int offset = 0; offset + 8 <= kStep; offset += 5) {
+        int16_t want[64], have[64];
+        jpegk::ScalarKernels().forwardDctQuant(image.data() + offset, kStep, &table, want);
+        set->forwardDctQuant(image.data() + offset, kStep, &table, have);
+        for (int i = 0; i < 64; ++i) {
+          ASSERT_EQ(have[i], want[i]) << set->target << " offset " << offset << " coefficient " << i;
+        }
+      }
+    }
+  }
+}
+
+// Blocks from empty to full, with long zero runs, the largest categories and
+// values beyond baseline's range (symbols without a code).
+std::vector<std::array<int16_t, 64>> CoefficientBlocks() {
+  std::mt19937 random(99);
+  std::vector<std::array<int16_t, 64>> blocks;
+  for (int n = 0; n < 4000; ++n) {
+    std::array<int16_t, 64> block{};
+    const int density = n % 9;  // 0: empty AC, 8: every coefficient set
+    const int limit = n % 5 == 0 ? 2047 : (n % 3 == 0 ? 1023 : 40);
+    block[0] = static_cast<int16_t>(static_cast<int>(random() % 4095) - 2047);
+    for (int i = 1; i < 64; ++i) {
+      if (static_cast<int>(random() % 8) < density) {
+        int value = static_cast<int>(random() % (2 * limit + 1)) - limit;
+        block[i] = static_cast<int16_t>(value);
+      }
+    }
+    if (n % 50 == 7) block[63] = 1;  // a long run ending on the last coefficient
+    if (n % 97 == 3) block[0] = -32768;
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
+struct CodedStream {
+  Bytes bytes;
+  jpegk::HuffmanCoderState state;
+  int16_t lastDc = 0;
+  int flushed = 0;
+};
+
+CodedStream Code(const jpegk::KernelSet& set, const std::vector<std::array<int16_t, 64>>& blocks,
+                 const jpegk::HuffmanCoderTable& dc, const jpegk::HuffmanCoderTable& ac) {
+  CodedStream out;
+  jpegk::ResetHuffmanCoderState(&out.state);
+  int position = 0;
+  out.bytes.resize(blocks.size() * 200 + 4096);
+  for (const auto& block : blocks) {
+    if (static_cast<int>(out.bytes.size()) - position < jpegk::kMaxCodedBlockBytes)
+      out.bytes.resize(out.bytes.size() * 2);
+    EXPECT_EQ(set.encodeBlock(block.data(), out.bytes.data(), static_cast<int>(out.bytes.size()), &position,
+                              &out.lastDc, &dc, &ac, &out.state),
+              0);
+  }
+  out.bytes.resize(position + 4);
+  out.flushed = set.flushBits(out.bytes.data(), static_cast<int>(out.bytes.size()), &position, &out.state);
+  out.bytes.resize(position);
+  return out;
+}
+
+void ExpectSameStream(const CodedStream& have, const CodedStream& want, const std::string& what) {
+  EXPECT_EQ(have.bytes, want.bytes) << what;
+  EXPECT_EQ(have.lastDc, want.lastDc) << what;
+  EXPECT_EQ(have.flushed, want.flushed) << what;
+  EXPECT_EQ(have.state.badSymbol, want.state.badSymbol) << what;
+}
+
+TEST(KernelTargets, EncodeBlockMatchesTheReference) {
+  jpegk::HuffmanCoderTable dc, ac;
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
+            0);
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
+            0);
+  const std::vector<std::array<int16_t, 64>> blocks = CoefficientBlocks();
+  std::vector<std::array<int16_t, 64>> inRange = blocks;  // no symbol without a code
+  for (auto& block : inRange) {
+    block[0] = static_cast<int16_t>(std::max(-1023, std::min<int>(1023, block[0])));
+    for (int i = 1; i < 64; ++i)
+      block[i] = static_cast<int16_t>(std::max(-1023, std::min<int>(1023, block[i])));
+  }
+  const CodedStream want = Code(jpegk::ScalarKernels(), inRange, dc, ac);
+  ASSERT_EQ(want.flushed, 0);
+  long stuffed = 0;
+  for (size_t i = 0; i + 1 < want.bytes.size(); ++i) stuffed += want.bytes[i] == 0xFF;
+  EXPECT_GT(stuffed, 10) << "the stream exercises FF stuffing";
+
+  const CodedStream wantBad = Code(jpegk::ScalarKernels(), blocks, dc, ac);
+  EXPECT_EQ(wantBad.flushed, -1);
+  // Tables without ZRL and without the code of run 0 / size 1.
+  jpegk::HuffmanCoderTable holed = ac;
+  for (int symbol : {0xF0, 0x01})
+    holed.length[symbol] = 0, holed.code[symbol] = 0, holed.codeLength[symbol] = 0;
+  const CodedStream wantHoled = Code(jpegk::ScalarKernels(), inRange, dc, holed);
+
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    ExpectSameStream(Code(*set, inRange, dc, ac), want, set->target);
+    ExpectSameStream(Code(*set, blocks, dc, ac), wantBad, std::string(set->target) + " with bad symbols");
+    ExpectSameStream(Code(*set, inRange, dc, holed), wantHoled, std::string(set->target) + " holed table");
+  }
+}
+
+TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
+  jpegk::HuffmanCoderTable dc, ac;
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
+            0);
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
+            0);
+  std::array<int16_t, 64> block;
+  for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(i % 2 ? 700 - 11 * i : -513 + 7 * i);
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    for (int room : {0, 1, 5, 40, 80, 120, 200, jpegk::kMaxCodedBlockBytes - 1, jpegk::kMaxCodedBlockBytes}) {
+      Bytes want(room + 16, 0xEE), have = want;
+      int wantPosition = 16, havePosition = 16;
+      int16_t wantDc = 3, haveDc = 3;
+      jpegk::HuffmanCoderState wantState, haveState;
+      jpegk::ResetHuffmanCoderState(&wantState);
+      jpegk::ResetHuffmanCoderState(&haveState);
+      const int wantStatus = jpegk::ScalarKernels().encodeBlock(block.data(), want.data(), room + 16,
+                                                                &wantPosition, &wantDc, &dc, &ac, &wantState);
+      const int haveStatus = set->encodeBlock(block.data(), have.data(), room + 16, &havePosition, &haveDc,
+                                              &dc, &ac, &haveState);
+      EXPECT_EQ(haveStatus, wantStatus) << set->target << " room " << room;
+      EXPECT_EQ(havePosition, wantPosition) << set->target << " room " << room;
+      EXPECT_EQ(haveDc, wantDc) << set->target << " room " << room;
+      if (wantStatus == 0) {
+        EXPECT_EQ(have, want) << set->target << " room " << room;
+      }
+    }
+  }
+}
+
+// (|c| + d·2^15) >> 16 · ⌈2^19 / d⌉ >> 19 against the rounded division done in
+// 64-bit arithmetic: for every divisor, at both ends and the middle of every
+// range of c that shares one value of (|c| + d·2^15) >> 16, and for all c of
+// the range for a few divisors.
+long long RoundedQuotient(long long scaled, int divisor) {
+  const long long denominator = static_cast<long long>(divisor) << 16;
+  const long long magnitude = (2 * std::llabs(scaled) + denominator) / (2 * denominator);
+  return scaled < 0 ? -magnitude : magnitude;
+}
+
+TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
+  constexpr long long kLimit = 1LL << 26;
+  for (int divisor = 1; divisor <= 255; ++divisor) {
+    std::array<uint8_t, 64> zigzag;
+    zigzag.fill(static_cast<uint8_t>(divisor));
+    jpegk::ForwardQuantTable table;
+    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    const int32_t bias = table.bias[0], reciprocal = table.reciprocal[0];
+    long failures = 0;
+    for (long long units = 0;; ++units) {
+      const long long first = std::max(0LL, (units << 16) - bias);
+      if (first >= kLimit) break;
+      const long long last = std::min(kLimit - 1, first + (1 << 16) - 1);
+      for (long long magnitude : {first, (first + last) / 2, last}) {
+        for (long long scaled : {magnitude, -magnitude}) {
+          const int have = jpegk::scalar::QuantiseScaled(static_cast<int32_t>(scaled), bias, reciprocal);
+          if (have != RoundedQuotient(scaled, divisor)) ++failures;
+        }
+      }
+    }
+    ASSERT_EQ(failures, 0) << "divisor " << divisor;
+  }
+  for (int divisor : {1, 2, 3, 7, 255}) {
+    std::array<uint8_t, 64> zigzag;
+    zigzag.fill(static_cast<uint8_t>(divisor));
+    jpegk::ForwardQuantTable table;
+    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    long failures = 0;
+    for (int32_t scaled = -static_cast<int32_t>(kLimit) + 1; scaled < kLimit; ++scaled) {
+      if (jpegk::scalar::QuantiseScaled(scaled, table.bias[0], table.reciprocal[0]) !=
+          RoundedQuotient(scaled, divisor))
+        ++failures;
+    }
+    EXPECT_EQ(failures, 0) << "divisor " << divisor;
+  }
+}
+
+}  // namespace
