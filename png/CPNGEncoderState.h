@@ -28,6 +28,11 @@ class CPNGEncoderState {
   png_structp png = nullptr;
   png_infop info = nullptr;
   std::unique_ptr<unsigned char[]> rowBuffer;  // one output row while EmitData runs
+  // The row written before, unfiltered, while the filter is chosen per row.
+  std::unique_ptr<unsigned char[]> previousRow;
+  // The filters libpng would try on every row (PNG_FILTER_* bits) when
+  // there is a choice to make, else 0: libpng filters with its one filter.
+  int rowFilterChoice = 0;
   size_t rowBytes = 0;
   uint32_t width = 0;
   uint32_t height = 0;

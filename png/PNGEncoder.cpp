@@ -6,6 +6,7 @@
 #include "host/LayerStack.h"
 #include "png/FilterMask.h"
 #include "png/PngCall.h"
+#include "png/RowFilterChoice.h"
 #include "png/WriteStripRows.h"
 #include "png/WriteToStream.h"
 
@@ -72,6 +73,16 @@ int WriteAllRows(CPNGEncoderState& state) {
   state.rowBuffer.reset(new (std::nothrow) unsigned char[state.rowBytes]);
   if (!state.rowBuffer) return -1;
   state.rowsWritten = 0;
+  // libpng tries every filter of the mask on each row. Choosing here, in one
+  // pass, and naming that one filter to libpng gives the same stream for a
+  // fraction of the work.
+  const int candidates = CandidateFilters(FilterMask(state), state.width, state.height);
+  state.rowFilterChoice = 0;
+  if (ChoosesPerRow(candidates)) {
+    state.previousRow.reset(new (std::nothrow) unsigned char[state.rowBytes]);
+    if (!state.previousRow) return -1;
+    state.rowFilterChoice = candidates;
+  }
 
   tamsor::raster::CreatableGridCoverageFormatTSTK::ReadBlockRows(
       state.dataSource, static_cast<long>(state.width), static_cast<long>(state.height),
@@ -184,6 +195,8 @@ int PNGEncoder::EmitData() {
     status = -1;
   }
   s.rowBuffer.reset();
+  s.previousRow.reset();
+  s.rowFilterChoice = 0;
   s.rowBytes = 0;
   s.DestroyPng();
   return status;

@@ -6,6 +6,7 @@
 
 #include "png/PngCall.h"
 #include "png/PngWriteError.h"
+#include "png/RowFilterChoice.h"
 
 namespace UIC {
 
@@ -101,13 +102,26 @@ void WriteStripRows(CPNGEncoderState& state,
                         " columns, image width " + std::to_string(state.width));
   }
 
-  unsigned char* row = state.rowBuffer.get();
+  const bool choosePerRow = state.rowFilterChoice != 0 && state.previousRow;
   for (long r = 0; r < rows; ++r) {
+    unsigned char* row = state.rowBuffer.get();
     unsigned char* out = row;
     for (const BlockSamples& samples : strip) out = InterleaveRow(samples, r, out);
+    // libpng chooses the filter of the first row itself: the buffers of every
+    // filter of the mask are set up with that row, so any one of them may be
+    // named for the rows that follow.
+    if (choosePerRow && state.rowsWritten > 0) {
+      const RowFilterSums sums =
+          SumRowFilters(row, state.previousRow.get(), state.rowBytes, static_cast<size_t>(state.channels));
+      if (!PngCall(state.png, png_set_filter, PNG_FILTER_TYPE_BASE,
+                   ChooseRowFilter(sums, state.rowFilterChoice))) {
+        throw PngWriteError("libpng refused the row filter");
+      }
+    }
     if (!PngCall(state.png, png_write_row, static_cast<png_const_bytep>(row))) {
       throw PngWriteError("libpng failed to write a row");
     }
+    if (choosePerRow) state.rowBuffer.swap(state.previousRow);
     ++state.rowsWritten;
   }
 }
