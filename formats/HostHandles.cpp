@@ -18,3 +18,13 @@ TstkLayerStack::~TstkLayerStack() {
   }
   terr_DeleteErrorReportEx(&report);
 }
+
+void TstkLayerStack::Close(TerrErrorReportHandle error) {
+  if (handle_ == nullptr) return;
+  if (close_) {
+    tstk_LayerStackClose(handle_, error);
+  } else {
+    tstk_LayerStackStructureDelete(handle_, error);
+  }
+  handle_ = nullptr;
+}

@@ -36,6 +36,9 @@ class TstkLayerStack {
   ~TstkLayerStack();
 
   TstkLayerStackH Get() const { return handle_; }
+  // Closes the stack now, storing what it gathered; a failure stays in the
+  // report behind error, and the wrapper no longer owns the handle.
+  void Close(TerrErrorReportHandle error);
 
  private:
   TstkLayerStackH handle_;

@@ -78,22 +78,23 @@ bool CreatableGridCoverageFormatJFIF::SaveAs(boost::shared_ptr<tgrid::GriddedDat
   bool ok = false;
   try {
     ok = writer->WriteImage();
+    const bool createWorldFile =
+        tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
+    error.Check(__LINE__);
+    const bool createPrjFile =
+        tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
+    error.Check(__LINE__);
+    // Georeferencing side files belong to a written image only.
+    if (ok && (createWorldFile || createPrjFile)) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
   } catch (...) {
-    // The scan ended with a host exception: the truncated file must not stay
-    // behind looking like the requested output.
+    // The save ended with a host exception (the scan, a preference or a side
+    // file): the image must not stay behind looking like the requested output.
     writer.reset();
+    error.DiscardErrorReport();
     savesupport::RemovePartialOutput(path, error);
     error.DiscardErrorReport();
     throw;
   }
-
-  const bool createWorldFile =
-      tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
-  error.Check(__LINE__);
-  const bool createPrjFile =
-      tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
-  error.Check(__LINE__);
-  if (createWorldFile || createPrjFile) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
   writer.reset();
 
   if (!ok) {

@@ -60,15 +60,26 @@ bool CreatableGridCoverageFormatPNG::SaveAs(boost::shared_ptr<tgrid::GriddedData
   TtxtTextU category(tstr_Duplicate(saveparams::kPngCategory));
   std::unique_ptr<IPPPng> writer(new IPPPng(source, path.c_str(), meter));
   meter->SetProgressInterval(0.0, 98.0);
-  const bool ok = writer->WriteImage();
-
-  const bool createWorldFile =
-      tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
-  error.Check(__LINE__);
-  const bool createPrjFile =
-      tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
-  error.Check(__LINE__);
-  if (createWorldFile || createPrjFile) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
+  bool ok = false;
+  try {
+    ok = writer->WriteImage();
+    const bool createWorldFile =
+        tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
+    error.Check(__LINE__);
+    const bool createPrjFile =
+        tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
+    error.Check(__LINE__);
+    // Georeferencing side files belong to a written image only.
+    if (ok && (createWorldFile || createPrjFile)) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
+  } catch (...) {
+    // A preference or a side file failed: the image must not stay behind
+    // looking like the requested output.
+    writer.reset();
+    error.DiscardErrorReport();
+    savesupport::RemovePartialOutput(path, error);
+    error.DiscardErrorReport();
+    throw;
+  }
   writer.reset();
 
   if (!ok) {

@@ -70,6 +70,9 @@ void TransferAuxiliaryInformation(const boost::shared_ptr<tgrid::GriddedDataSour
     TSTK::TransferStatisticsAndPyramids(source, stack.Get(), withoutPyramids);
     TSTK::TransferAttributeTables(source, stack.Get());
     TSTK::TransferNonStandardObjects(source, stack.Get());
+    // Closing stores the auxiliary information: its failure fails the save.
+    stack.Close(handle);
+    error.Check(__LINE__);
   }
   TSTK::TransferBandNaming(source, layerNames.Get());
 }

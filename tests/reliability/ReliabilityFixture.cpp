@@ -1,0 +1,103 @@
+#include "ReliabilityFixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <boost/make_shared.hpp>
+#include <filesystem>
+
+#include "formats/CreatableGridCoverageFormatJFIF.h"
+#include "formats/CreatableGridCoverageFormatPNG.h"
+#include "minihost/AuxControl.h"
+#include "minihost/HostControl.h"
+#include "writers/IPPJpeg.h"
+#include "writers/IPPPng.h"
+
+const SaveCase kSmallSaves[4] = {{"JpegGrey", true, 1, 37, 21},
+                                 {"JpegColour", true, 3, 37, 21},
+                                 {"PngGrey", false, 1, 37, 21},
+                                 {"PngColour", false, 3, 37, 21}};
+
+namespace {
+
+void ResetHost() {
+  minihost::SetProgressMeterCreator(nullptr);
+  minihost::ClearPreferences();
+  minihost::ClearFileFaults();
+  minihost::ClearAuxFaults();
+  minihost::ClearAuxCallLog();
+}
+
+}  // namespace
+
+void ReliabilityFixture::SetUp() {
+  char pattern[] = "/tmp/reliability-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  directory = pattern;
+  ResetHost();
+}
+
+void ReliabilityFixture::TearDown() {
+  ResetHost();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
+
+std::vector<std::string> ReliabilityFixture::Files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> ReliabilityFixture::MakeFormat(bool jpeg) {
+  if (jpeg) return std::make_unique<CreatableGridCoverageFormatJFIF>();
+  return std::make_unique<CreatableGridCoverageFormatPNG>();
+}
+
+boost::shared_ptr<minihost::MemoryDataSource> ReliabilityFixture::Source(const SaveCase& c) {
+  auto source = boost::make_shared<minihost::MemoryDataSource>(c.width, c.height, c.bands);
+  for (int b = 0; b < c.bands; ++b)
+    for (long y = 0; y < c.height; ++y)
+      for (long x = 0; x < c.width; ++x)
+        source->SetPixel(b, x, y, static_cast<uint8_t>((x * (3 + b) * 7 + y * (5 + 2 * b) * 3) % 256));
+  minihost::Georeferencing g;
+  g.hasGeoTransform = true;
+  g.geoTransform = {{500000.0, 10.0, 0.0, 5200000.0, 0.0, -10.0}};
+  g.projectionWkt =
+      "PROJCS[\"WGS 84 / UTM zone 33N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+      "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
+      "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+      "AUTHORITY[\"EPSG\",\"4326\"]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+      "PARAMETER[\"central_meridian\",15],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\","
+      "500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\","
+      "EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32633\"]]";
+  source->SetGeoreferencing(g);
+  return source;
+}
+
+bool ReliabilityFixture::Save(const SaveCase& c, const boost::shared_ptr<minihost::MemoryDataSource>& source,
+                              const std::string& path, tamsor::raster::ParameterMap parameters) {
+  boost::shared_ptr<tgrid::GriddedDataSource> shared = source;
+  return MakeFormat(c.jpeg)->SaveAs(shared, urilib::URI(minihost::FromUtf8(path)), parameters);
+}
+
+bool ReliabilityFixture::WriteImageOnly(const SaveCase& c,
+                                        const boost::shared_ptr<minihost::MemoryDataSource>& source,
+                                        const std::string& path) {
+  boost::shared_ptr<tgrid::GriddedDataSource> shared = source;
+  const std::wstring wide = minihost::FromUtf8(path);
+  boost::shared_ptr<ProgressReporting::ProgressMeter> meter = boost::make_shared<minihost::SilentMeter>();
+  if (c.jpeg) return IPPJpeg(shared, wide.c_str(), 87, meter).WriteImage();
+  return IPPPng(shared, wide.c_str(), meter).WriteImage();
+}
+
+int ReliabilityFixture::ImageWrites(const SaveCase& c) {
+  const std::string path = Path("count." + c.Extension());
+  const int before = minihost::WritesSoFar();
+  EXPECT_TRUE(WriteImageOnly(c, Source(c), path)) << c.name;
+  const int writes = minihost::WritesSoFar() - before;
+  std::filesystem::remove(path);
+  return writes;
+}
