@@ -96,6 +96,8 @@ TstrStringListP tstk_LayerGetNames(const wchar_t* dataset, tint_Init* init, Terr
     minihost::RecordError(error, L"No dataset name was given.");
     return nullptr;
   }
+  // Only a regular file holds layers; opening a FIFO or a device would block or consume it.
+  if (!tfio_FileIsRegular(dataset, error)) return nullptr;
   const int bands = BandCountOf(dataset);
   if (bands <= 0) return nullptr;
   std::vector<std::wstring> names;

@@ -108,9 +108,10 @@ class AuxiliaryFaults : public ReliabilityFixture, public ::testing::WithParamIn
 TEST_P(AuxiliaryFaults, EveryCallFailingInTurnRemovesImageAuxAndPrj) {
   const SaveCase& c = GetParam();
   const std::string image = "out." + c.Extension();
-  for (const char* call : {"tint_GetInit", "tstk_LayerGetNames", "tstk_LayerStackOpen", "TransferGeoreferencing",
-                           "TransferStatisticsAndPyramids", "TransferAttributeTables",
-                           "TransferNonStandardObjects", "tstk_LayerStackClose", "TransferBandNaming"}) {
+  for (const char* call :
+       {"tint_GetInit", "tstk_LayerGetNames", "tstk_LayerStackOpen", "TransferGeoreferencing",
+        "TransferStatisticsAndPyramids", "TransferAttributeTables", "TransferNonStandardObjects",
+        "tstk_LayerStackClose", "TransferBandNaming"}) {
     minihost::FailNextAuxCall(call, L"injected aux failure");
     try {
       Save(c, Source(c), Path(image));
