@@ -63,8 +63,8 @@ void EmptyScratchDirectory() {
     std::filesystem::remove_all(entry.path());
 }
 
-const int kPixelTypes[] = {tgrid::PixelTypeU8, tgrid::PixelTypeU8, tgrid::PixelTypeU8, tgrid::PixelTypeU16,
-                           tgrid::PixelTypeS8, tgrid::PixelTypeF32};
+const int kPixelTypes[] = {tgrid::PixelTypeU8,  tgrid::PixelTypeU8, tgrid::PixelTypeU8,
+                           tgrid::PixelTypeU16, tgrid::PixelTypeS8, tgrid::PixelTypeF32};
 const int kBandCounts[] = {1, 3, 1, 3, 2, 4};
 const char* const kAuxCalls[] = {"tint_GetInit",
                                  "tstk_LayerGetNames",
@@ -108,7 +108,7 @@ boost::any ParameterValue(InputReader& in) {
 }
 
 struct Fault {
-  enum Kind { None, Write, ReadBlock, Strip, Aux } kind = None;
+  enum Kind { None, Write, Close, ReadBlock, Strip, Aux } kind = None;
   int at = 0;
 };
 
@@ -209,6 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       fault.kind = Fault::Aux;
       break;
+    case 5:
+      fault.kind = Fault::Close;
+      break;
     default:
       break;
   }
@@ -218,6 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (fault.kind) {
     case Fault::Write:
       minihost::InjectWriteFault(fault.at % 64, (fault.at & 1) != 0 ? ENOSPC : EIO);
+      break;
+    case Fault::Close:
+      minihost::InjectCloseFault(ENOSPC);
       break;
     case Fault::ReadBlock:
       source->ThrowFromReadPixelBlockAt(fault.at % 40);

@@ -22,6 +22,7 @@ struct FaultState {
   int writes = 0;    // tfio_fwrite calls in this process
   int faultAt = -1;  // absolute number of the call that writes short, -1: none
   int faultErrno = 0;
+  int closeFaultErrno = 0;  // non-zero: the next tfio_fclose fails with it
 };
 
 FaultState& Faults() {
@@ -98,6 +99,13 @@ int tfio_fclose(tfio_File* file) {
   }
   const int status = std::fclose(file->stream);
   delete file;
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.closeFaultErrno != 0) {
+    errno = state.closeFaultErrno;
+    state.closeFaultErrno = 0;
+    return EOF;
+  }
   return status;
 }
 
@@ -142,6 +150,13 @@ void ClearFileFaults() {
   std::lock_guard<std::mutex> lock(state.mutex);
   state.faultAt = -1;
   state.faultErrno = 0;
+  state.closeFaultErrno = 0;
+}
+
+void InjectCloseFault(int errnoValue) {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.closeFaultErrno = errnoValue;
 }
 
 int WritesSoFar() {

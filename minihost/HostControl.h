@@ -100,6 +100,9 @@ void FailNextPreferenceQuery(const std::wstring& message);
 void InjectWriteFault(int failAtWrite, int errnoValue);
 void ClearFileFaults();
 int WritesSoFar();
+// The next tfio_fclose fails with errnoValue after closing the file, as when
+// the data still buffered cannot be flushed to a full disk.
+void InjectCloseFault(int errnoValue);
 
 // UTF-8 and wide strings.
 std::string ToUtf8(const std::wstring& text);

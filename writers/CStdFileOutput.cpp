@@ -30,9 +30,8 @@ int CStdFileOutput::Open(const wchar_t* path) {
 }
 
 int CStdFileOutput::Close() {
-  if (file != nullptr) {
-    tfio_fclose(file);
-    file = nullptr;
-  }
-  return 0;
+  if (file == nullptr) return 0;
+  const int status = tfio_fclose(file);
+  file = nullptr;
+  return status != 0 ? 1 : 0;
 }

@@ -18,7 +18,8 @@ class CStdFileOutput : public UIC::BaseStreamOutput {
 
   // 0 when the file was opened (an existing file is truncated), 1 otherwise.
   int Open(const wchar_t* path);
-  // Closes the file when open; harmless when closed. Always 0.
+  // Closes the file when open; harmless when closed. 1 when the data still
+  // buffered could not be written (e.g. a full disk), 0 otherwise.
   int Close();
   bool IsOpen() const { return file != nullptr; }
 

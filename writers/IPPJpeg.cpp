@@ -53,6 +53,6 @@ bool IPPJpeg::WriteImage() {
   if (encoder.SetParams(JpegMode::Baseline, colour, sampling, 0, 0, quality) != 0) return false;
   if (progressMeter && encoder.AttachProgressMeter(progressMeter) != 0) return false;
   if (encoder.EmitHeader() != 0 || encoder.EmitData() != 0) return false;
-  stream.Close();
-  return true;
+  // Closing flushes the last buffered bytes: a full disk shows up here.
+  return stream.Close() == 0;
 }

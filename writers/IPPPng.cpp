@@ -77,6 +77,6 @@ bool IPPPng::WriteImage() {
   const UIC::ImageDescription image =
       DescribeInterleaved(geometry.width, geometry.height, channels, lineStep);
   if (encoder.DescribeImage(image) != 0 || encoder.EmitHeader() != 0 || encoder.EmitData() != 0) return false;
-  output.Close();
-  return true;
+  // Closing flushes the last buffered bytes: a full disk shows up here.
+  return output.Close() == 0;
 }

@@ -44,6 +44,17 @@ TEST_P(WriteFaults, EveryImageWriteFailingGivesFalseAndLeavesNothing) {
   }
 }
 
+// stdio keeps a small image in its buffer until the file is closed.
+TEST_P(WriteFaults, FailingFinalFlushGivesFalseAndLeavesNothing) {
+  const SaveCase& c = GetParam();
+  minihost::InjectCloseFault(ENOSPC);
+  bool result = true;
+  EXPECT_NO_THROW(result = Save(c, Source(c), Path("out." + c.Extension())));
+  minihost::ClearFileFaults();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Files(), std::vector<std::string>());
+}
+
 TEST_P(WriteFaults, SideFileWriteFailingRaisesAndLeavesNoImage) {
   const SaveCase& c = GetParam();
   const int imageWrites = ImageWrites(c);
