@@ -28,3 +28,8 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) demo-out
+
+# make tsan: the parallel-save test under ThreadSanitizer, in its own build directory.
+.PHONY: tsan
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DEXPORTFORMATS_BENCH=OFF && cmake --build build-tsan --target test_reliability -j $(JOBS) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/reliability/tsan.supp halt_on_error=1" build-tsan/tests/test_reliability --gtest_filter='ParallelSaves.*'
