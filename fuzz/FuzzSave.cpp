@@ -161,9 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long stripRows = in.Range(0, 80);
   const long blockColumns = in.Range(0, 700);
   const uint32_t seed = in.Long();
+  // The boundary may report a fractional extent (the writers truncate it) or
+  // one past the stored pixels (reads there repeat the edge).
+  const uint8_t extentChoice = in.Byte();
+  const long extraColumns = extentChoice % 4 == 3 ? extentChoice / 16 : 0;
+  const long extraRows = extentChoice % 4 == 3 ? (extentChoice / 4) % 4 : 0;
+  const double fraction = extentChoice % 4 == 2 ? 0.75 : 0.0;
 
   auto source = boost::make_shared<minihost::MemoryDataSource>(width, height, bands, pixelType);
   FillPixels(*source, pixelType, seed);
+  source->SetBoundaryExtent(width + extraColumns + fraction, height + extraRows + fraction);
   source->SetThematic(thematic);
   source->SetStripLayout(stripRows, blockColumns);
   if (masked) {
@@ -257,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   minihost::ClearFileFaults();
   minihost::ClearAuxFaults();
-  CheckOutcome(jpeg, path, width, height, bands, returned, result);
+  CheckOutcome(jpeg, path, width + extraColumns, height + extraRows, bands, returned, result);
   EmptyScratchDirectory();
   return 0;
 }
