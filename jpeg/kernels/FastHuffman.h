@@ -1,7 +1,7 @@
 #pragma once
 // The block coder of the vector kernel sets: the coefficients arrive in
-// zig-zag order with a bitmap of the non-zero ones, which is walked with
-// count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 32-bit
+// natural order with a bitmap of the non-zero ones in zig-zag order, which is
+// walked with count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 32-bit
 // words; a word without an FF byte is stored at once, only the rare word with
 // one goes out byte by byte with its stuffed 00. The caller has checked that
 // kMaxCodedBlockBytes are free, so no store is checked against the capacity.
@@ -75,15 +75,15 @@ inline uint32_t ExtraBits(int value, int category) {
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
 }
 
-// Codes one block given in zig-zag order; nonZero has bit k set when
-// zigzag[k] is not 0 (bit 0 is ignored).
-inline void EncodeZigzagBlock(const int16_t* zigzag, uint64_t nonZero, uint8_t* buffer, int* position,
-                              int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
-                              HuffmanCoderState* state) {
+// Codes one block given in natural order; nonZero has bit k set when zig-zag
+// position k is not 0 (bit 0 is ignored).
+inline void EncodeNaturalBlock(const int16_t* natural, uint64_t nonZero, uint8_t* buffer, int* position,
+                               int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                               HuffmanCoderState* state) {
   WordWriter writer(buffer + *position, *state);
   int bad = 0;
 
-  const int difference = zigzag[0] - *lastDc;
+  const int difference = natural[0] - *lastDc;
   const int dcCategory = Category(difference);
   const uint32_t dcEntry = dcCategory <= 11 ? dc->codeLength[dcCategory] : 0;
   if (dcEntry == 0) {
@@ -108,7 +108,7 @@ inline void EncodeZigzagBlock(const int16_t* zigzag, uint64_t nonZero, uint8_t* 
         writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
       }
     }
-    const int value = zigzag[k];
+    const int value = natural[kZigzagToNatural[k]];
     const int category = Category(value);
     const uint32_t entry = category <= 10 ? ac->codeLength[(run << 4) | category] : 0;
     if (entry == 0) {
@@ -131,7 +131,7 @@ inline void EncodeZigzagBlock(const int16_t* zigzag, uint64_t nonZero, uint8_t* 
   uint8_t* end = writer.Finish(state);
   if (bad) state->badSymbol = 1;
   *position = static_cast<int>(end - buffer);
-  *lastDc = zigzag[0];
+  *lastDc = natural[0];
 }
 
 }  // namespace fast

@@ -49,6 +49,10 @@ struct KernelSet {
   void (*rgbToYCbCr)(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb,
                      uint8_t* cr, int dstStep);
 
+  // The same conversion from three planes of R, G and B (srcStep bytes apart).
+  void (*planarToYCbCr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width,
+                        int rows, uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep);
+
   // Rounded 2×2 box mean: out[i] = (r0[2i] + r0[2i+1] + r1[2i] + r1[2i+1] + 2) >> 2,
   // for i below inWidth / 2.
   void (*downsampleH2V2)(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out);

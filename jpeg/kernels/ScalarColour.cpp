@@ -30,6 +30,12 @@ inline uint8_t SaturatedEighth(uint32_t base, uint32_t added) {
   return static_cast<uint8_t>((sum > 65535u ? 65535u : sum) >> 8);
 }
 
+inline void ConvertPixel(int r, int g, int b, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+  *y = static_cast<uint8_t>((High(r, 19595) + High(g, 38470) + High(b, 7471) + 128) >> 8);
+  *cb = SaturatedEighth(32896u - High(r, 11059) - High(g, 21709), static_cast<uint32_t>(b) << 7);
+  *cr = SaturatedEighth(32896u - High(g, 27439) - High(b, 5329), static_cast<uint32_t>(r) << 7);
+}
+
 }  // namespace
 
 void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
@@ -38,12 +44,18 @@ void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y
     const uint8_t* in = rgb + static_cast<std::ptrdiff_t>(row) * srcStep;
     const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
     for (int i = 0; i < width; ++i) {
-      const int r = in[3 * i];
-      const int g = in[3 * i + 1];
-      const int b = in[3 * i + 2];
-      y[base + i] = static_cast<uint8_t>((High(r, 19595) + High(g, 38470) + High(b, 7471) + 128) >> 8);
-      cb[base + i] = SaturatedEighth(32896u - High(r, 11059) - High(g, 21709), static_cast<uint32_t>(b) << 7);
-      cr[base + i] = SaturatedEighth(32896u - High(g, 27439) - High(b, 5329), static_cast<uint32_t>(r) << 7);
+      ConvertPixel(in[3 * i], in[3 * i + 1], in[3 * i + 2], y + base + i, cb + base + i, cr + base + i);
+    }
+  }
+}
+
+void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
+                   uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
+  for (int row = 0; row < rows; ++row) {
+    const std::ptrdiff_t in = static_cast<std::ptrdiff_t>(row) * srcStep;
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
+    for (int i = 0; i < width; ++i) {
+      ConvertPixel(r[in + i], g[in + i], b[in + i], y + base + i, cb + base + i, cr + base + i);
     }
   }
 }

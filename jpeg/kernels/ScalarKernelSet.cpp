@@ -8,6 +8,7 @@ const KernelSet& ScalarKernels() {
   static const KernelSet kScalar = {
       "scalar",
       scalar::RgbToYCbCr,
+      scalar::PlanarToYCbCr,
       scalar::DownsampleH2V2,
       scalar::ForwardDctQuant,
       scalar::EncodeBlock,

@@ -45,36 +45,32 @@ constexpr ZigzagOrder MakeZigzagOrder() {
   return order;
 }
 
-// Byte shuffles that gather zig-zag positions 8c..8c+7 from row r of a block
-// of int16 (one 128-bit vector per row); 0x80 marks lanes another row fills.
-// Each group of eight positions draws on a contiguous range of rows.
-struct ZigzagShuffles {
-  alignas(16) uint8_t bytes[8][8][16];
-  int firstRow[8];
-  int lastRow[8];
+// The non-zero bitmap of a block in natural order becomes the bitmap in
+// zig-zag order one byte (one row of the block) at a time:
+// bits[r][b] has bit k set where zig-zag position k is natural index
+// 8r + j for a bit j set in b.
+struct ZigzagBitTables {
+  uint64_t bits[8][256];
 };
 
-constexpr ZigzagShuffles MakeZigzagShuffles() {
+constexpr ZigzagBitTables MakeZigzagBitTables() {
   const ZigzagOrder order = MakeZigzagOrder();
-  ZigzagShuffles shuffles{};
-  for (int c = 0; c < 8; ++c) {
-    shuffles.firstRow[c] = 7;
-    shuffles.lastRow[c] = 0;
-    for (int r = 0; r < 8; ++r) {
+  int zigzagOf[64] = {};
+  for (int k = 0; k < 64; ++k) zigzagOf[order.natural[k]] = k;
+  ZigzagBitTables tables{};
+  for (int r = 0; r < 8; ++r) {
+    for (int b = 0; b < 256; ++b) {
+      uint64_t bits = 0;
       for (int j = 0; j < 8; ++j) {
-        const int natural = order.natural[8 * c + j];
-        const bool here = natural / 8 == r;
-        shuffles.bytes[c][r][2 * j] = static_cast<uint8_t>(here ? 2 * (natural % 8) : 0x80);
-        shuffles.bytes[c][r][2 * j + 1] = static_cast<uint8_t>(here ? 2 * (natural % 8) + 1 : 0x80);
-        if (here && r < shuffles.firstRow[c]) shuffles.firstRow[c] = r;
-        if (here && r > shuffles.lastRow[c]) shuffles.lastRow[c] = r;
+        if (b & (1 << j)) bits |= uint64_t{1} << zigzagOf[8 * r + j];
       }
+      tables.bits[r][b] = bits;
     }
   }
-  return shuffles;
+  return tables;
 }
 
-constexpr ZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
+constexpr ZigzagBitTables kZigzagBits = MakeZigzagBitTables();
 
 }  // namespace
 }  // namespace jpegk
@@ -89,16 +85,50 @@ namespace hn = hwy::HWY_NAMESPACE;
 // there the scalar reference stands in.
 #if HWY_TARGET != HWY_SCALAR
 
+// The fixed-point T.871 conversion of the scalar reference on 16-bit lanes.
+template <class D16>
+class ColourConverter {
+ public:
+  using V = hn::Vec<D16>;
+  explicit ColourConverter(D16 d)
+      : yR_(hn::Set(d, 19595)),
+        yG_(hn::Set(d, 38470)),
+        yB_(hn::Set(d, 7471)),
+        cbR_(hn::Set(d, 11059)),
+        cbG_(hn::Set(d, 21709)),
+        crG_(hn::Set(d, 27439)),
+        crB_(hn::Set(d, 5329)),
+        half_(hn::Set(d, 128)),
+        chromaBase_(hn::Set(d, 32896)) {}
+
+  HWY_INLINE void Convert(V r, V g, V b, V& y, V& cb, V& cr) const {
+    const V r256 = hn::ShiftLeft<8>(r), g256 = hn::ShiftLeft<8>(g), b256 = hn::ShiftLeft<8>(b);
+    y = hn::ShiftRight<8>(hn::Add(
+        hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_)), half_));
+    cb = hn::ShiftRight<8>(
+        hn::SaturatedAdd(hn::Sub(hn::Sub(chromaBase_, hn::MulHigh(r256, cbR_)), hn::MulHigh(g256, cbG_)),
+                         hn::ShiftLeft<7>(b)));
+    cr = hn::ShiftRight<8>(
+        hn::SaturatedAdd(hn::Sub(hn::Sub(chromaBase_, hn::MulHigh(g256, crG_)), hn::MulHigh(b256, crB_)),
+                         hn::ShiftLeft<7>(r)));
+  }
+
+ private:
+  V yR_, yG_, yB_, cbR_, cbG_, crG_, crB_, half_, chromaBase_;
+};
+
+// Stores 16-bit lanes that hold bytes.
+template <class D8, class V>
+HWY_INLINE void StoreBytes(D8 d8, V v, uint8_t* out) {
+  hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<hn::DFromV<V>>(), v)), d8, out);
+}
+
 void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
                 int dstStep) {
   const hn::ScalableTag<uint16_t> d16;
-  const hn::RebindToSigned<decltype(d16)> di16;
   const hn::Rebind<uint8_t, decltype(d16)> d8;
   const int lanes = static_cast<int>(hn::Lanes(d16));
-  const auto yR = hn::Set(d16, 19595), yG = hn::Set(d16, 38470), yB = hn::Set(d16, 7471);
-  const auto cbR = hn::Set(d16, 11059), cbG = hn::Set(d16, 21709);
-  const auto crG = hn::Set(d16, 27439), crB = hn::Set(d16, 5329);
-  const auto half = hn::Set(d16, 128), chromaBase = hn::Set(d16, 32896);
+  const ColourConverter<decltype(d16)> converter(d16);
   for (int row = 0; row < rows; ++row) {
     const uint8_t* in = rgb + static_cast<std::ptrdiff_t>(row) * srcStep;
     const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
@@ -106,21 +136,42 @@ void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y
     for (; i + lanes <= width; i += lanes) {
       hn::Vec<decltype(d8)> r8, g8, b8;
       hn::LoadInterleaved3(d8, in + 3 * i, r8, g8, b8);
-      const auto r = hn::PromoteTo(d16, r8), g = hn::PromoteTo(d16, g8), b = hn::PromoteTo(d16, b8);
-      const auto r256 = hn::ShiftLeft<8>(r), g256 = hn::ShiftLeft<8>(g), b256 = hn::ShiftLeft<8>(b);
-      const auto luma = hn::ShiftRight<8>(hn::Add(
-          hn::Add(hn::Add(hn::MulHigh(r256, yR), hn::MulHigh(g256, yG)), hn::MulHigh(b256, yB)), half));
-      const auto blue = hn::ShiftRight<8>(hn::SaturatedAdd(
-          hn::Sub(hn::Sub(chromaBase, hn::MulHigh(r256, cbR)), hn::MulHigh(g256, cbG)), hn::ShiftLeft<7>(b)));
-      const auto red = hn::ShiftRight<8>(hn::SaturatedAdd(
-          hn::Sub(hn::Sub(chromaBase, hn::MulHigh(g256, crG)), hn::MulHigh(b256, crB)), hn::ShiftLeft<7>(r)));
-      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, luma)), d8, y + base + i);
-      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, blue)), d8, cb + base + i);
-      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, red)), d8, cr + base + i);
+      hn::Vec<decltype(d16)> luma, blue, red;
+      converter.Convert(hn::PromoteTo(d16, r8), hn::PromoteTo(d16, g8), hn::PromoteTo(d16, b8), luma, blue,
+                        red);
+      StoreBytes(d8, luma, y + base + i);
+      StoreBytes(d8, blue, cb + base + i);
+      StoreBytes(d8, red, cr + base + i);
     }
     if (i < width) {
       scalar::RgbToYCbCr(in + 3 * i, srcStep, width - i, 1, y + base + i, cb + base + i, cr + base + i,
                          dstStep);
+    }
+  }
+}
+
+void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
+                   uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
+  const hn::ScalableTag<uint16_t> d16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const int lanes = static_cast<int>(hn::Lanes(d16));
+  const ColourConverter<decltype(d16)> converter(d16);
+  for (int row = 0; row < rows; ++row) {
+    const std::ptrdiff_t in = static_cast<std::ptrdiff_t>(row) * srcStep;
+    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
+    int i = 0;
+    for (; i + lanes <= width; i += lanes) {
+      hn::Vec<decltype(d16)> luma, blue, red;
+      converter.Convert(hn::PromoteTo(d16, hn::LoadU(d8, r + in + i)),
+                        hn::PromoteTo(d16, hn::LoadU(d8, g + in + i)),
+                        hn::PromoteTo(d16, hn::LoadU(d8, b + in + i)), luma, blue, red);
+      StoreBytes(d8, luma, y + base + i);
+      StoreBytes(d8, blue, cb + base + i);
+      StoreBytes(d8, red, cr + base + i);
+    }
+    if (i < width) {
+      scalar::PlanarToYCbCr(r + in + i, g + in + i, b + in + i, srcStep, width - i, 1, y + base + i,
+                            cb + base + i, cr + base + i, dstStep);
     }
   }
 }
@@ -242,33 +293,29 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
   if (*position < 0 || capacity - *position < kMaxCodedBlockBytes) {
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
-  const hn::Full128<int16_t> d16;
-  const hn::Full128<uint8_t> d8;
-  hn::Vec<decltype(d8)> rows[8];
-  for (int r = 0; r < 8; ++r) rows[r] = hn::BitCast(d8, hn::LoadU(d16, coefficients + 8 * r));
-
-  alignas(16) int16_t zigzag[64];
+  const hn::ScalableTag<int16_t> d16;
+  constexpr size_t kMaxLanes = hn::MaxLanes(d16);
+  const size_t lanes = hn::Lanes(d16);
   alignas(8) uint8_t maskBytes[8];
   const auto zero = hn::Zero(d16);
-  for (int c = 0; c < 8; ++c) {
-    auto gathered = hn::Zero(d8);
-    for (int r = kZigzagShuffles.firstRow[c]; r <= kZigzagShuffles.lastRow[c]; ++r) {
-      gathered =
-          hn::Or(gathered, hn::TableLookupBytesOr0(rows[r], hn::Load(d8, kZigzagShuffles.bytes[c][r])));
-    }
-    const auto values = hn::BitCast(d16, gathered);
-    hn::Store(values, d16, zigzag + 8 * c);
-    hn::StoreMaskBits(d16, hn::Ne(values, zero), maskBytes + c);
+  // The mask goes through bytes: the bits of a mask of 16-bit lanes would be
+  // gathered with PEXT, which is slow on some processors.
+  const hn::Rebind<int8_t, decltype(d16)> d8;
+  const auto zero8 = hn::Zero(d8);
+  for (size_t i = 0; i < 64; i += lanes) {
+    const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(hn::LoadU(d16, coefficients + i), zero)));
+    hn::StoreMaskBits(d8, hn::Lt(flags, zero8), maskBytes + i / 8);
   }
-  uint64_t nonZero;
-  std::memcpy(&nonZero, maskBytes, sizeof(nonZero));
-  fast::EncodeZigzagBlock(zigzag, nonZero, buffer, position, lastDc, dc, ac, state);
+  static_assert(kMaxLanes >= 8, "one mask byte per row of the block");
+  uint64_t nonZero = 0;
+  for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
+  fast::EncodeNaturalBlock(coefficients, nonZero, buffer, position, lastDc, dc, ac, state);
   return 0;
 }
 
 const KernelSet* TargetKernelSet() {
   static const KernelSet kSet = {
-      hwy::TargetName(HWY_TARGET), RgbToYCbCr, DownsampleH2V2, ForwardDctQuant, EncodeBlock,
+      hwy::TargetName(HWY_TARGET), RgbToYCbCr, PlanarToYCbCr, DownsampleH2V2, ForwardDctQuant, EncodeBlock,
       scalar::FlushBits,
   };
   return &kSet;

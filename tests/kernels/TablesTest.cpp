@@ -43,6 +43,7 @@ TEST(SelectKernels, GivesACompleteSetAndTheScalarOneWhenForced) {
   for (const jpegk::KernelSet* set : {&jpegk::ScalarKernels(), &jpegk::SelectKernels()}) {
     ASSERT_NE(set->target, nullptr);
     EXPECT_NE(set->rgbToYCbCr, nullptr) << set->target;
+    EXPECT_NE(set->planarToYCbCr, nullptr) << set->target;
     EXPECT_NE(set->downsampleH2V2, nullptr) << set->target;
     EXPECT_NE(set->forwardDctQuant, nullptr) << set->target;
     EXPECT_NE(set->encodeBlock, nullptr) << set->target;

@@ -80,6 +80,32 @@ TEST(KernelTargets, RgbToYCbCrMatchesTheReference) {
   }
 }
 
+TEST(KernelTargets, PlanarToYCbCrMatchesTheInterleavedReference) {
+  constexpr int kRows = 3;
+  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+    for (int width : kWidths) {
+      const int srcStep = width + 5, dstStep = width + 3;
+      const Bytes planes[3] = {Pixels(srcStep * kRows, 1 + width), Pixels(srcStep * kRows, 2 + width),
+                               Pixels(srcStep * kRows, 3 + width)};
+      Bytes rgb(3 * srcStep * kRows);
+      for (int i = 0; i < srcStep * kRows; ++i) {
+        for (int p = 0; p < 3; ++p) rgb[3 * i + p] = planes[p][i];
+      }
+      Bytes want[3], have[3];
+      for (int p = 0; p < 3; ++p) {
+        want[p].assign(static_cast<size_t>(dstStep) * kRows, 0xEE);
+        have[p] = want[p];
+      }
+      jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), 3 * srcStep, width, kRows, want[0].data(), want[1].data(),
+                                        want[2].data(), dstStep);
+      set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), srcStep, width, kRows,
+                         have[0].data(), have[1].data(), have[2].data(), dstStep);
+      for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(have[p], want[p]) << set->target << " width " << width << " plane " << p;
+    }
+  }
+}
+
 TEST(KernelTargets, RgbToYCbCrMatchesTheReferenceForEveryRgbTriple) {
   Bytes rgb(3 << 16);
   for (const jpegk::KernelSet* set : VectorSets()) {
