@@ -1,16 +1,17 @@
 // Compressed size and time of the PNG encoder for each row-filter selection,
-// on a photo-like and a map-like raster, grey + alpha and RGBA.
+// on a photo-like and a map-like raster, grey + alpha and RGBA, beside libpng
+// used directly with the none filter and with its own all-filter heuristic
+// (which the encoder's "all", choosing per row, must match byte for byte).
 
 #include <png.h>
 
-#include <boost/make_shared.hpp>
 #include <chrono>
-#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "common/PngBenchImages.h"
 #include "minihost/MemoryDataSource.h"
 #include "png/PNGEncoder.h"
 #include "uic/BaseStream.h"
@@ -35,54 +36,6 @@ class CountingStream : public UIC::BaseStreamOutput {
   int Seek(TOffset, SeekOrigin) override { return 0; }
   uint64_t bytes = 0;
 };
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t band) {
-  uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ band * 0xC2B2AE3Du;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  return h;
-}
-
-uint8_t Clamp(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-// Gradients, a few hard edges, a smooth texture and a little noise.
-uint8_t Photo(int band, long x, long y) {
-  double v = 90.0 * x / kSize + 70.0 * y / kSize + 30.0 * band;
-  if (x > kSize / 3 && y < kSize / 2) v += 45;
-  if ((x - 1400) * (x - 1400) + (y - 1300) * (y - 1300) < 300 * 300) v -= 60;
-  v += 18.0 * std::sin(x * 0.045 + band) * std::cos(y * 0.061);
-  v += static_cast<double>(Hash(x, y, band) % 17) - 8.0;
-  return Clamp(v);
-}
-
-// Flat regions from a small palette, a grid of lines and two diagonal roads.
-uint8_t Map(int band, long x, long y) {
-  static const uint8_t kPalette[6][3] = {{230, 230, 210}, {180, 210, 160}, {160, 190, 230},
-                                         {240, 200, 150}, {200, 200, 200}, {250, 250, 250}};
-  if (x % 256 < 2 || y % 256 < 2) return 40;
-  if (std::labs(x - y) < 4 || std::labs(x + y - 2600) < 3) return band == 0 ? 200 : 60;
-  const uint32_t region =
-      Hash(static_cast<uint32_t>(x / 160 + (y / 97) % 3), static_cast<uint32_t>(y / 120), 7) % 6;
-  return kPalette[region][band % 3];
-}
-
-uint8_t MaskAt(long x, long y) {
-  return x + y < 300 || (x - 600) * (x - 600) + (y - 1500) * (y - 1500) < 200 * 200 ? 0 : 255;
-}
-
-boost::shared_ptr<minihost::MemoryDataSource> MakeSource(int bands, bool photo) {
-  auto source = boost::make_shared<minihost::MemoryDataSource>(kSize, kSize, bands);
-  source->SetGenerator([photo](int band, long row, long first, long count, uint8_t* out) {
-    for (long i = 0; i < count; ++i) out[i] = photo ? Photo(band, first + i, row) : Map(band, first + i, row);
-  });
-  std::vector<uint8_t> mask(static_cast<size_t>(kSize * kSize));
-  for (long y = 0; y < kSize; ++y) {
-    for (long x = 0; x < kSize; ++x) mask[y * kSize + x] = MaskAt(x, y);
-  }
-  source->SetMask(std::move(mask));
-  return source;
-}
 
 struct Result {
   uint64_t bytes = 0;
@@ -126,12 +79,13 @@ bool Guarded(png_structp png, void (*fn)(Png, Params...), Args... args) {
   return true;
 }
 
-// The five selections cannot ask for the "none" filter alone (no selection
-// leaves libpng's default, all filters), so that row is written with libpng
-// directly: same library, same zlib defaults, same rows.
-Result EncodeNoneFilter(int bands, bool photo) {
-  const int channels = bands + 1;
-  std::vector<uint8_t> row(static_cast<size_t>(kSize * channels));
+// libpng used directly with a filter mask: same library, same zlib defaults,
+// same rows. The five selections cannot name the "none" filter, and libpng's
+// own all-filter heuristic is the mark the encoder's per-row choice must meet.
+Result EncodeLibpng(const pngbench::PngBenchImage& image, int mask) {
+  const int bands = static_cast<int>(image.bands.size());
+  const size_t rowBytes = static_cast<size_t>(kSize) * static_cast<size_t>(bands + 1);
+  const std::vector<uint8_t> pixels = image.Interleaved();
   Result result;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -139,17 +93,13 @@ Result EncodeNoneFilter(int bands, bool photo) {
   result.ok =
       Guarded(png, png_set_write_fn, static_cast<png_voidp>(&result.bytes), &CountBytes,
               static_cast<png_flush_ptr>(nullptr)) &&
-      Guarded(png, png_set_filter, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE) &&
+      Guarded(png, png_set_filter, PNG_FILTER_TYPE_BASE, mask) &&
       Guarded(png, png_set_IHDR, info, static_cast<png_uint_32>(kSize), static_cast<png_uint_32>(kSize), 8,
               bands == 1 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE) &&
       Guarded(png, png_write_info, static_cast<png_const_inforp>(info));
   for (long y = 0; result.ok && y < kSize; ++y) {
-    for (long x = 0; x < kSize; ++x) {
-      for (int b = 0; b < bands; ++b) row[x * channels + b] = photo ? Photo(b, x, y) : Map(b, x, y);
-      row[x * channels + bands] = MaskAt(x, y);
-    }
-    result.ok = Guarded(png, png_write_row, static_cast<png_const_bytep>(row.data()));
+    result.ok = Guarded(png, png_write_row, static_cast<png_const_bytep>(pixels.data() + y * rowBytes));
   }
   result.ok = result.ok && Guarded(png, png_write_end, info);
   result.milliseconds =
@@ -173,13 +123,16 @@ int main() {
                                   {"all", {0, 0, 0, 0, 1}}};
   std::printf("%-6s %-10s %-14s %12s %9s %10s\n", "image", "layout", "filter", "bytes", "ms", "vs all");
   int failures = 0;
-  for (bool photo : {true, false}) {
+  for (pngbench::Content content : {pngbench::Content::Photo, pngbench::Content::Map}) {
     for (int bands : {1, 3}) {
-      auto source = MakeSource(bands, photo);
+      const pngbench::PngBenchImage image = pngbench::MakePngBenchImage(kSize, kSize, bands, content);
+      auto source = image.Source();
       std::vector<Result> results;
       std::vector<const char*> names;
-      results.push_back(EncodeNoneFilter(bands, photo));
+      results.push_back(EncodeLibpng(image, PNG_FILTER_NONE));
       names.push_back("none (libpng)");
+      results.push_back(EncodeLibpng(image, PNG_ALL_FILTERS));
+      names.push_back("all (libpng)");
       for (const Selection& selection : selections) {
         results.push_back(Encode(source, bands, selection.flags));
         names.push_back(selection.name);
@@ -187,7 +140,7 @@ int main() {
       const double all = static_cast<double>(results.back().bytes);
       for (size_t i = 0; i < results.size(); ++i) {
         if (!results[i].ok) ++failures;
-        std::printf("%-6s %-10s %-14s %12llu %9.1f %+9.2f%%%s\n", photo ? "photo" : "map",
+        std::printf("%-6s %-10s %-14s %12llu %9.1f %+9.2f%%%s\n", pngbench::ContentName(content),
                     bands == 1 ? "grey+alpha" : "RGBA", names[i],
                     static_cast<unsigned long long>(results[i].bytes), results[i].milliseconds,
                     100.0 * (static_cast<double>(results[i].bytes) - all) / all,

@@ -11,24 +11,7 @@ const int kFilterBits[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_
 }  // namespace
 
 int CandidateFilters(int mask, uint32_t width, uint32_t height) {
-  int filters = mask & PNG_ALL_FILTERS;
-  switch (mask & (PNG_ALL_FILTERS | 0x07)) {
-    case PNG_FILTER_VALUE_SUB:
-      filters = PNG_FILTER_SUB;
-      break;
-    case PNG_FILTER_VALUE_UP:
-      filters = PNG_FILTER_UP;
-      break;
-    case PNG_FILTER_VALUE_AVG:
-      filters = PNG_FILTER_AVG;
-      break;
-    case PNG_FILTER_VALUE_PAETH:
-      filters = PNG_FILTER_PAETH;
-      break;
-    default:
-      if ((mask & (PNG_ALL_FILTERS | 0x07)) <= 7) filters = PNG_FILTER_NONE;
-      break;
-  }
+  int filters = mask == 0 ? PNG_ALL_FILTERS : mask & PNG_ALL_FILTERS;
   if (height == 1) filters &= ~(PNG_FILTER_UP | PNG_FILTER_AVG | PNG_FILTER_PAETH);
   if (width == 1) filters &= ~(PNG_FILTER_SUB | PNG_FILTER_AVG | PNG_FILTER_PAETH);
   return filters == 0 ? PNG_FILTER_NONE : filters;

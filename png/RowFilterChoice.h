@@ -10,10 +10,10 @@
 
 namespace UIC {
 
-// The filters libpng tries on the rows of an image written with
-// png_set_filter(mask): a filter value 0..4 in the low bits names one filter,
-// an image one pixel wide leaves none and up, one row high none and sub, and
-// an empty set means none. PNG_FILTER_* bits.
+// The filters libpng 1.6 tries on the rows of an 8-bit image written with
+// png_set_filter(mask) set before the header: an empty mask leaves libpng's
+// default, every filter; a mask without filter bits means none; an image one
+// pixel wide leaves none and up, one row high none and sub. PNG_FILTER_* bits.
 int CandidateFilters(int mask, uint32_t width, uint32_t height);
 
 // True when more than one filter is a candidate, so a choice is made per row.

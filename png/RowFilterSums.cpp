@@ -19,8 +19,8 @@ constexpr size_t kVectorsPerFlush = 255;
 
 template <class D, class V>
 void FlushLanes(D d, V& accumulator, uint64_t& total) {
-  alignas(64) int16_t lanes[HWY_MAX_BYTES / sizeof(int16_t)];
-  hn::Store(accumulator, d, lanes);
+  int16_t lanes[HWY_MAX_BYTES / sizeof(int16_t)];
+  hn::StoreU(accumulator, d, lanes);
   for (size_t i = 0; i < hn::Lanes(d); ++i) total += static_cast<uint64_t>(lanes[i]);
   accumulator = hn::Zero(d);
 }

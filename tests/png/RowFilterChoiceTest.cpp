@@ -120,6 +120,7 @@ const SelectionCase kSelections[] = {
     {"SubPaeth", {1, 0, 0, 1, 0}, PNG_FILTER_SUB | PNG_FILTER_PAETH},
     {"UpAverage", {0, 1, 1, 0, 0}, PNG_FILTER_UP | PNG_FILTER_AVG},
     {"PaethOnly", {0, 0, 0, 1, 0}, PNG_FILTER_PAETH},
+    {"NoSelection", {0, 0, 0, 0, 0}, 0},
 };
 
 struct ImageCase {
