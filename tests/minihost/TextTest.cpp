@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <limits>
+#include <string>
 
 #include "host/LayerStack.h"
 #include "host/TfioFile.h"
@@ -57,9 +59,10 @@ TEST(Sprintf, FormatsTheHostDirectives) {
   TerrException scope("t", "t");
   EXPECT_EQ(Take(tstr_Sprintf(nullptr, L"%s.prj", scope.ErrorReportHandle(), L"/out/\u00e9")),
             L"/out/\u00e9.prj");
+  // The largest long: 9223372036854775807 on LP64, 2147483647 where long has 32 bits.
   EXPECT_EQ(Take(tstr_Sprintf(nullptr, L"[%ls|%d|%ld|%%|%d]", scope.ErrorReportHandle(), L"w", -12,
-                              9000000000L, 2147483647)),
-            L"[w|-12|9000000000|%|2147483647]");
+                              std::numeric_limits<long>::max(), 2147483647)),
+            L"[w|-12|" + std::to_wstring(std::numeric_limits<long>::max()) + L"|%|2147483647]");
   EXPECT_EQ(
       Take(tstr_Sprintf(nullptr, L"%s", scope.ErrorReportHandle(), static_cast<const wchar_t*>(nullptr))),
       L"(null)");
