@@ -1,10 +1,23 @@
-# make test: install what is missing, build, run every test through ctest.
+# make test: install what is missing, then build and run every test through ctest three times:
+#            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
+#            32-bit x86 without GDAL (build-i386/). Each step is timed; the first failure ends the run.
 # make demo: install what is missing, build (Release), export samples/ to demo-out/.
+# make valgrind: memcheck over the end-to-end and command-line tests of the Release build.
+SHELL := /bin/bash
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+I386_BUILD ?= build-i386
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+TEST_STEPS ?= deps release asan i386
+# No test may hang a run.
+CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
+VALGRIND_TESTS ?= e2e cli
+VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
+  --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+  --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test test-deps test-release test-asan test-i386 valgrind demo bench clean
 
 all: build
 
@@ -17,8 +30,45 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test:
+	@summary=""; \
+	for step in $(TEST_STEPS); do \
+	  echo; echo "======== make test: $$step ========"; \
+	  start=$$(date +%s); \
+	  if $(MAKE) --no-print-directory test-$$step; then status=passed; else status=FAILED; fi; \
+	  seconds=$$(( $$(date +%s) - start )); \
+	  summary+=$$(printf '\n  %-8s %-7s %5d s' $$step $$status $$seconds); \
+	  echo "======== $$step: $$status in $$seconds s ========"; \
+	  if [ $$status = FAILED ]; then echo "make test: FAILED$$summary"; exit 1; fi; \
+	done; \
+	echo; echo "make test: every step passed$$summary"
+
+test-deps: deps
+
+test-release: build
+	$(CTEST) --test-dir $(BUILD)
+
+# Any sanitizer report ends its test with a failure (-fno-sanitize-recover=all, leak detection on).
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address,undefined \
+	  -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(CTEST) --test-dir $(ASAN_BUILD)
+
+# The module's home platform is 32-bit. GDAL is left out (libgdal-dev:i386 cannot be installed beside
+# the amd64 one), and with it the tests that need it.
+test-i386: deps
+	cmake -S . -B $(I386_BUILD) \
+	  $(if $(wildcard $(I386_BUILD)/CMakeCache.txt),,--toolchain cmake/i386-linux-gnu.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DEXPORTFORMATS_WITH_GDAL=OFF -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(I386_BUILD) -j $(JOBS)
+	$(CTEST) --test-dir $(I386_BUILD)
+
+valgrind: build
+	@for name in $(VALGRIND_TESTS); do \
+	  echo "======== valgrind: test_$$name ========"; \
+	  (cd $(BUILD) && $(VALGRIND) tests/test_$$name --gtest_brief=1) || exit 1; \
+	done; echo "valgrind: no leak, no invalid access"
 
 demo: build
 	bash scripts/demo.sh $(BUILD)
@@ -27,7 +77,7 @@ bench: build
 	@echo "benchmarks are in $(BUILD)/bin"
 
 clean:
-	rm -rf $(BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) demo-out
 
 # make tsan: the parallel-save test under ThreadSanitizer, in its own build directory.
 .PHONY: tsan
