@@ -215,28 +215,40 @@ Outcome RunCase(const Case& c, const Options& options) {
   std::printf("  A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
               control.maxRatio, outcome.controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
 
-  // Output guard.
+  // Output guard, against TurboJPEG with its accurate DCT (ours is an accurate
+  // DCT) and, for information, with the flags timed.
   const std::string file = "/dev/shm/bench_jpeg_" + std::to_string(getpid()) + ".jpg";
   const bool wrote = ours.Write(file);
   const std::vector<uint8_t> ourStream = ReadFile(file);
   std::remove(file.c_str());
-  turbo.Write("/dev/null");
-  const std::vector<uint8_t> turboStream = turbo.Stream();
   const std::vector<uint8_t> ourPixels = Decode(ourStream, c.side, c.side, c.colour);
-  const std::vector<uint8_t> turboPixels = Decode(turboStream, c.side, c.side, c.colour);
-  if (!wrote || ourPixels.empty() || turboPixels.empty()) {
+  if (!wrote || ourPixels.empty()) {
     std::printf("  guard: FAILED, our file does not decode with libjpeg-turbo\n");
     return outcome;
   }
   const double ourPsnr = benchcommon::Psnr(turbo.pixels(), ourPixels);
-  const double turboPsnr = benchcommon::Psnr(turbo.pixels(), turboPixels);
-  const double sizeChange = 100.0 * (static_cast<double>(ourStream.size()) / turboStream.size() - 1.0);
-  outcome.guardOk = std::fabs(sizeChange) <= 1.0 && std::fabs(ourPsnr - turboPsnr) <= 0.05;
-  std::printf(
-      "  guard: size ours %zu, TurboJPEG %zu (%+.2f %%); PSNR ours %.3f dB, TurboJPEG %.3f dB (%+.3f dB): "
-      "%s\n",
-      ourStream.size(), turboStream.size(), sizeChange, ourPsnr, turboPsnr, ourPsnr - turboPsnr,
-      outcome.guardOk ? "ok" : "OUTSIDE 1 % / 0.05 dB");
+  for (int flags : {TJFLAG_ACCURATEDCT, bestFlags}) {
+    turbo.set_flags(flags);
+    turbo.Write("/dev/null");
+    const std::vector<uint8_t> turboStream = turbo.Stream();
+    const std::vector<uint8_t> turboPixels = Decode(turboStream, c.side, c.side, c.colour);
+    if (turboPixels.empty()) {
+      std::printf("  guard: TurboJPEG's own file does not decode\n");
+      return outcome;
+    }
+    const double turboPsnr = benchcommon::Psnr(turbo.pixels(), turboPixels);
+    const double sizeChange = 100.0 * (static_cast<double>(ourStream.size()) / turboStream.size() - 1.0);
+    const bool within = std::fabs(sizeChange) <= 1.0 && std::fabs(ourPsnr - turboPsnr) <= 0.05;
+    const bool accurate = flags == TJFLAG_ACCURATEDCT;
+    if (accurate) outcome.guardOk = within;
+    std::printf(
+        "  guard vs %s: size ours %zu, TurboJPEG %zu (%+.2f %%); PSNR ours %.3f dB, TurboJPEG %.3f dB "
+        "(%+.3f dB): %s\n",
+        accurate ? "TJFLAG_ACCURATEDCT" : "flags 0", ourStream.size(), turboStream.size(), sizeChange,
+        ourPsnr, turboPsnr, ourPsnr - turboPsnr,
+        within ? "within 1 % / 0.05 dB" : (accurate ? "OUTSIDE 1 % / 0.05 dB" : "outside (informative)"));
+    if (bestFlags == TJFLAG_ACCURATEDCT) break;
+  }
   std::fflush(stdout);
   return outcome;
 }

@@ -134,6 +134,10 @@ void MemoryDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBound
 
   auto fillRow = [&](unsigned char* out, const uint8_t* source) {
     // source points at image column first of the row (bytes per sample each).
+    if (x0 == first && x0 + columns - 1 == last) {  // the area's columns all lie in the image
+      std::memcpy(out, source, static_cast<size_t>(columns) * bytes);
+      return;
+    }
     for (long c = 0; c < columns; ++c) {
       const long x = std::min(std::max(x0 + c, first), last);
       std::memcpy(out + static_cast<size_t>(c) * bytes, source + static_cast<size_t>(x - first) * bytes,
