@@ -106,8 +106,8 @@ int PNGEncoder::Open() {
   if (!state_) {
     state_.reset(new (std::nothrow) CPNGEncoderState);
     if (!state_) return -1;
-    // Adaptive filtering (libpng picks the best of the five filters per row)
-    // gave the smallest files on photo-like and map-like rasters.
+    // Adaptive filtering (the best of the five filters per row, by libpng's
+    // heuristic) gave the smallest files on photo-like and map-like rasters.
     state_->filterAll = 1;
   }
   state_->stream = nullptr;
