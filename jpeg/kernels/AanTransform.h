@@ -12,6 +12,9 @@ constexpr float kAan0382 = 0.382683433f;
 constexpr float kAan0541 = 0.541196100f;
 constexpr float kAan1306 = 1.306562965f;
 
+// What the level shift of 128 takes off out(0,0) of unshifted samples.
+constexpr float kDcLevelShift = 8192.0f;
+
 // s(k) = √2 cos(kπ/16), correctly rounded doubles; s(0) and s(4) are 1.
 constexpr double kAanScale[8] = {
     1.0, 1.3870398453221475, 1.3065629648763766, 1.1758756024193588,

@@ -258,14 +258,13 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   constexpr size_t kParts = Block::kParts;
   const AanConstants<hn::Vec<DF>> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
                                        hn::Set(df, kAan1306)};
-  const auto level = hn::Set(di, 128);
 
   Block block;
   for (size_t h = 0; h < kParts; ++h) {
     for (int y = 0; y < 8; ++y) {
       const auto samples =
           hn::PromoteTo(di, hn::LoadU(d8, src + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
-      block.part[h][y] = hn::ConvertTo(df, hn::Sub(samples, level));
+      block.part[h][y] = hn::ConvertTo(df, samples);
     }
   }
   // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
@@ -274,6 +273,9 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   Transpose(df, block);
   for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
   Transpose(df, block);
+  // The level shift, applied where it lands: 128 · 64 on the DC term.
+  block.part[0][0] =
+      hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
 
   const auto zero = hn::Zero(di);
   for (size_t h = 0; h < kParts; ++h) {
