@@ -49,13 +49,21 @@ class InputReader {
   std::abort();
 }
 
-const std::string& ScratchDirectory() {
-  static const std::string directory = [] {
-    char pattern[] = "/tmp/fuzz-save-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) Fail("cannot create a scratch directory");
-    return std::string(pattern);
+// Created on first use and removed at exit; a plain array, so that it outlives
+// every destructor that runs before the exit handler.
+char scratchDirectory[] = "/tmp/fuzz-save-XXXXXX";
+
+const char* ScratchDirectory() {
+  static const bool created = [] {
+    if (::mkdtemp(scratchDirectory) == nullptr) Fail("cannot create a scratch directory");
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratchDirectory, ignored);
+    });
+    return true;
   }();
-  return directory;
+  (void)created;
+  return scratchDirectory;
 }
 
 void EmptyScratchDirectory() {
@@ -245,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
 
-  const std::string path = ScratchDirectory() + (jpeg ? "/out.jpg" : "/out.png");
+  const std::string path = std::string(ScratchDirectory()) + (jpeg ? "/out.jpg" : "/out.png");
   std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
   if (jpeg) {
     format.reset(new CreatableGridCoverageFormatJFIF);
