@@ -7,8 +7,6 @@
 #include "formats/SaveParameters.h"
 #include "formats/SaveSupport.h"
 #include "host/LayerStack.h"
-#include "host/Preferences.h"
-#include "host/TfioFile.h"
 #include "host/TtxtText.h"
 #include "writers/IPPPng.h"
 
@@ -60,32 +58,7 @@ bool CreatableGridCoverageFormatPNG::SaveAs(boost::shared_ptr<tgrid::GriddedData
   TtxtTextU category(tstr_Duplicate(saveparams::kPngCategory));
   std::unique_ptr<IPPPng> writer(new IPPPng(source, path.c_str(), meter));
   meter->SetProgressInterval(0.0, 98.0);
-  bool ok = false;
-  try {
-    ok = writer->WriteImage();
-    const bool createWorldFile =
-        tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
-    error.Check(__LINE__);
-    const bool createPrjFile =
-        tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
-    error.Check(__LINE__);
-    // Georeferencing side files belong to a written image only.
-    if (ok && (createWorldFile || createPrjFile)) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
-  } catch (...) {
-    // A preference or a side file failed: the image must not stay behind
-    // looking like the requested output.
-    writer.reset();
-    error.DiscardErrorReport();
-    savesupport::RemovePartialOutput(path, error);
-    error.DiscardErrorReport();
-    throw;
-  }
-  writer.reset();
-
-  if (!ok) {
-    savesupport::RemovePartialOutput(path, error);
-    return false;
-  }
+  if (!savesupport::WriteImageWithSideFiles(std::move(writer), category, path, error)) return false;
 
   meter->SetProgressInterval(0.0, 100.0);
   PNGOutputDeleter deleter(tstk::GetDatasetNameFromURI(uri));

@@ -1,6 +1,8 @@
 #include "formats/SaveSupport.h"
 
 #include "formats/HostHandles.h"
+#include "formats/SaveParameters.h"
+#include "host/Preferences.h"
 #include "host/TfioFile.h"
 
 namespace savesupport {
@@ -9,6 +11,31 @@ void RemovePartialOutput(const std::wstring& path, TerrException& error) {
   if (tfio_FileExists(path.c_str(), error.ErrorReportHandle()) == 0 || !error.IsClear()) return;
   if (tfio_FileIsRegular(path.c_str(), error.ErrorReportHandle()) == 0 || !error.IsClear()) return;
   tfio_FileUnlink(path.c_str(), error.ErrorReportHandle());
+}
+
+bool WriteImageWithSideFiles(std::unique_ptr<IPPImage> writer, const wchar_t* category, const std::wstring& path,
+                             TerrException& error) {
+  bool ok = false;
+  try {
+    ok = writer->WriteImage();
+    const bool createWorldFile =
+        tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
+    error.Check(__LINE__);
+    const bool createPrjFile =
+        tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
+    error.Check(__LINE__);
+    // Georeferencing side files belong to a written image only.
+    if (ok && (createWorldFile || createPrjFile)) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
+  } catch (...) {
+    writer.reset();
+    error.DiscardErrorReport();
+    RemovePartialOutput(path, error);
+    error.DiscardErrorReport();
+    throw;
+  }
+  writer.reset();
+  if (!ok) RemovePartialOutput(path, error);
+  return ok;
 }
 
 namespace {

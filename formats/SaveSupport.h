@@ -3,6 +3,7 @@
 // output deleter that guards the auxiliary step, and the auxiliary step itself.
 
 #include <boost/shared_ptr.hpp>
+#include <memory>
 #include <string>
 
 #include "host/CreatableGridCoverageFormat.h"
@@ -10,12 +11,21 @@
 #include "host/ProgressReporting.h"
 #include "host/TerrException.h"
 #include "host/TtxtText.h"
+#include "writers/IPPImage.h"
 
 namespace savesupport {
 
 // Removes the file at path when it exists and is a regular file (a device or
 // FIFO the save wrote to is never unlinked). Failures stay in error's report.
 void RemovePartialOutput(const std::wstring& path, TerrException& error);
+
+// Writes the image, then, when it was written, the world and projection files
+// the preferences of category ask for; destroys the writer. A failed write
+// (false) or a host exception on the way (the scan, a preference, a side
+// file) removes the image at path before it is reported, so no output is left
+// behind looking like the requested one.
+bool WriteImageWithSideFiles(std::unique_ptr<IPPImage> writer, const wchar_t* category, const std::wstring& path,
+                             TerrException& error);
 
 // While armed, its destruction removes the dataset and its projection file
 // (the world file stays). Never raises: failures are printed and cleared.
