@@ -104,7 +104,9 @@ class CJPEGEncoder {
 
   boost::shared_ptr<ProgressReporting::ProgressMeter> progressMeter;
   boost::shared_ptr<tgrid::GriddedDataSource> dataSource;
-  // Interleaved source pixels of the current strip, rows lineStep bytes apart.
+  // Source pixels of the current strip, rows lineStep bytes apart: grey
+  // samples, or interleaved R, G, B when set by a caller of
+  // ConvertStripColours. The scan converts colour strips from the bands.
   const uint8_t* strip = nullptr;
 
   CJPEGColorComponent components[4];
@@ -118,8 +120,20 @@ class CJPEGEncoder {
 
  private:
   int PutBytes(const uint8_t* bytes, int count);
-  // Points strip at the pixels of one read block: band 0 for grey, the bands
-  // interleaved into interleaved for colour.
-  int TakeStrip(tpxm::IPixelBlock& block, CMemoryBuffer& interleaved);
+  // Points strip at band 0 of one read block and planes at its first three
+  // bands (colour).
+  int TakeStrip(tpxm::IPixelBlock& block, const uint8_t* planes[3]);
+  // ConvertStripColours for a colour strip read straight from the three band
+  // buffers (width bytes per row), so that the bands are never interleaved.
+  int ConvertStripPlanes(const uint8_t* const planes[3], int mcuRow);
+  // TransformStrip and EntropyCodeStrip MCU by MCU, so that each MCU's
+  // coefficients are coded while they are still in the cache; the same
+  // coefficients, bytes and statuses.
+  // Reads components sampled 1×1 from their ccBuffer, which holds the same
+  // samples as their ssBuffer after SubsampleStrip.
+  int EncodeStrip(int16_t* blocks, int thread);
+  // SubsampleStrip without copying the ccBuffer of a 1×1 component into its
+  // ssBuffer, for EncodeStrip.
+  int PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution);
   void ReportStripProgress(int mcuRow, double& lastReported);
 };

@@ -33,28 +33,15 @@ void CJPEGEncoder::ReportStripProgress(int mcuRow, double& lastReported) {
   }
 }
 
-int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block, CMemoryBuffer& interleaved) {
+int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block, const uint8_t* planes[3]) {
   const std::vector<unsigned char*> bands = block.GetBandBuffers();
   const size_t needed = channels == 3 ? 3 : 1;
   if (bands.size() < needed) return JpegStatus::BadParameter;
   for (size_t b = 0; b < needed; ++b) {
     if (bands[b] == nullptr) return JpegStatus::BadParameter;
+    planes[b] = bands[b];
   }
-  if (channels != 3) {
-    strip = bands[0];
-    return JpegStatus::Ok;
-  }
-  const size_t samples = static_cast<size_t>(width) * mcuHeight;
-  const uint8_t* r = bands[0];
-  const uint8_t* g = bands[1];
-  const uint8_t* b = bands[2];
-  uint8_t* out = interleaved.data;
-  for (size_t i = 0; i < samples; ++i) {
-    out[3 * i] = r[i];
-    out[3 * i + 1] = g[i];
-    out[3 * i + 2] = b[i];
-  }
-  strip = interleaved.data;
+  strip = bands[0];
   return JpegStatus::Ok;
 }
 
@@ -76,12 +63,8 @@ int CJPEGEncoder::EncodeScanFromSource() {
   if (!block || !boundary || block->GetColumnCount() != width || block->GetRowCount() < mcuHeight) {
     return JpegStatus::BadParameter;
   }
-  CMemoryBuffer interleaved;
-  if (channels == 3) {
-    status = interleaved.Allocate(static_cast<size_t>(width) * 3 * mcuHeight);
-    if (status != JpegStatus::Ok) return status;
-  }
   StripRelease release(strip);
+  const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
 
   double lastReported = 0.0;
   long firstRow = 0;
@@ -94,12 +77,11 @@ int CJPEGEncoder::EncodeScanFromSource() {
     const tamsor::raster::GridBoundary area(0, firstRow, width - 1, firstRow + mcuHeight - 1, crs);
     dataSource->ReadPixelBlock(0, area, *block);
     firstRow += mcuHeight;
-    status = TakeStrip(*block, interleaved);
+    status = TakeStrip(*block, planes);
     if (status != JpegStatus::Ok) return status;
-    conversionStatus = ConvertStripColours(i, 0);
-    status = SubsampleStrip(i, 0);
-    if (status == JpegStatus::Ok) status = TransformStrip(blocks, 0);
-    if (status == JpegStatus::Ok) status = EntropyCodeStrip(blocks);
+    conversionStatus = channels == 3 ? ConvertStripPlanes(planes, i) : ConvertStripColours(i, 0);
+    status = PadAndDownsampleStrip(i, 0, false);
+    if (status == JpegStatus::Ok) status = EncodeStrip(blocks, 0);
     if (status != JpegStatus::Ok) return status;
   }
   if (conversionStatus != JpegStatus::Ok) return conversionStatus;

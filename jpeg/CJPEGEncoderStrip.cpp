@@ -26,7 +26,19 @@ int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
   return JpegStatus::Ok;
 }
 
+int CJPEGEncoder::ConvertStripPlanes(const uint8_t* const planes[3], int mcuRow) {
+  if (sourceColour != JpegColour::Rgb || jpegColour != JpegColour::YCbCr) return JpegStatus::NoConversion;
+  const int rows = mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+  kernels->planarToYCbCr(planes[0], planes[1], planes[2], width, width, rows, components[0].ccBuffer.data,
+                         components[1].ccBuffer.data, components[2].ccBuffer.data, components[0].ccStep);
+  return JpegStatus::Ok;
+}
+
 int CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
+  return PadAndDownsampleStrip(mcuRow, thread, true);
+}
+
+int CJPEGEncoder::PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   for (int i = 0; i < componentCount; ++i) {
     CJPEGColorComponent& c = components[i];
@@ -45,7 +57,7 @@ int CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
         std::memcpy(cc + static_cast<size_t>(r) * c.ccStep, last, c.ccStep);
     }
     if (c.hFactor == 1 && c.vFactor == 1) {
-      std::memcpy(ss, cc, c.ccSize);
+      if (copyFullResolution) std::memcpy(ss, cc, c.ccSize);
     } else if (c.hFactor == 2 && c.vFactor == 2) {
       for (int r = 0; r + 1 < c.ccRows; r += 2) {
         const uint8_t* row0 = cc + static_cast<size_t>(r) * c.ccStep;
@@ -89,6 +101,46 @@ int CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
         if (status != JpegStatus::Ok) return status;
         status = kernels->encodeBlock(blocks, bitStream.buffer, bitStream.capacity, &bitStream.position,
                                       &c.lastDc, dc, ac, huffmanState.state);
+        if (status != 0) return JpegStatus::IppError;
+        blocks += 64;
+      }
+    }
+  }
+  return JpegStatus::Ok;
+}
+
+int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
+  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
+  for (int x = 0; x < mcusPerRow; ++x) {
+    int16_t* out = blocks;
+    for (int i = 0; i < componentCount; ++i) {
+      const CJPEGColorComponent& c = components[i];
+      const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
+      const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
+      const uint8_t* ss = fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
+                                         : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+      const int step = fullResolution ? c.ccStep : c.ssStep;
+      for (int v = 0; v < c.vSampling; ++v) {
+        for (int h = 0; h < c.hSampling; ++h) {
+          const uint8_t* block = ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h);
+          kernels->forwardDctQuant(block, step, table, out);
+          out += 64;
+        }
+      }
+    }
+    for (int i = 0; i < componentCount; ++i) {
+      CJPEGColorComponent& c = components[i];
+      const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
+      const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
+      for (int b = 0; b < c.blocksInMcu; ++b) {
+        // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
+        if (bitStream.position > bitStream.capacity ||
+            bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
+          const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
+          if (status != JpegStatus::Ok) return status;
+        }
+        const int status = kernels->encodeBlock(blocks, bitStream.buffer, bitStream.capacity,
+                                                &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
         if (status != 0) return JpegStatus::IppError;
         blocks += 64;
       }
