@@ -44,23 +44,7 @@ std::pair<int, int> FrameSize(const std::vector<uint8_t>& file) {
   return {0, 0};
 }
 
-class JpegSave : public SaveFixture {
- protected:
-  bool Save(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
-            ParameterMap parameters = ParameterMap()) {
-    CreatableGridCoverageFormatJFIF format;
-    return format.SaveAs(source, urilib::URI(WidePath(name)), parameters);
-  }
-  std::wstring SaveError(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
-                         ParameterMap parameters = ParameterMap()) {
-    try {
-      Save(source, name, parameters);
-    } catch (const TerrError& e) {
-      return e.Message();
-    }
-    return L"(no error)";
-  }
-};
+typedef FormatSave<CreatableGridCoverageFormatJFIF> JpegSave;
 
 TEST_F(JpegSave, WritesImageAndSideFilesThatDecode) {
   auto source = Asymmetric(37, 21, 3);

@@ -13,23 +13,7 @@ using testsupport::ReadFileBytes;
 
 namespace {
 
-class PngSave : public SaveFixture {
- protected:
-  bool Save(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
-            ParameterMap parameters = ParameterMap()) {
-    CreatableGridCoverageFormatPNG format;
-    return format.SaveAs(source, urilib::URI(WidePath(name)), parameters);
-  }
-  std::wstring SaveError(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
-                         ParameterMap parameters = ParameterMap()) {
-    try {
-      Save(source, name, parameters);
-    } catch (const TerrError& e) {
-      return e.Message();
-    }
-    return L"(no error)";
-  }
-};
+typedef FormatSave<CreatableGridCoverageFormatPNG> PngSave;
 
 TEST_F(PngSave, WritesBandsWithMaskAsAlphaAndSideFiles) {
   for (int bands : {1, 3}) {

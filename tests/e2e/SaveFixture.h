@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CreatableGridCoverageFormat.h"
 #include "minihost/HostControl.h"
 #include "minihost/MemoryDataSource.h"
 
@@ -29,4 +30,25 @@ class SaveFixture : public ::testing::Test {
 
   std::string directory;
   boost::shared_ptr<minihost::RecordingMeter> meter;
+};
+
+// Saves through a new Format object into the fixture's directory.
+template <class Format>
+class FormatSave : public SaveFixture {
+ protected:
+  bool Save(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
+            tamsor::raster::ParameterMap parameters = tamsor::raster::ParameterMap()) {
+    Format format;
+    return format.SaveAs(source, urilib::URI(WidePath(name)), parameters);
+  }
+  // The host exception's message, or "(no error)" when the save raised none.
+  std::wstring SaveError(boost::shared_ptr<tgrid::GriddedDataSource> source, const std::string& name,
+                         tamsor::raster::ParameterMap parameters = tamsor::raster::ParameterMap()) {
+    try {
+      Save(source, name, parameters);
+    } catch (const TerrError& e) {
+      return e.Message();
+    }
+    return L"(no error)";
+  }
 };
