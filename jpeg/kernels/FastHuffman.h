@@ -77,9 +77,11 @@ inline uint32_t ExtraBits(int value, int category) {
 
 // Codes one block given in natural order; nonZero has bit k set when zig-zag
 // position k is not 0 (bit 0 is ignored).
-inline void EncodeNaturalBlock(const int16_t* natural, uint64_t nonZero, uint8_t* buffer, int* position,
-                               int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
-                               HuffmanCoderState* state) {
+__attribute__((always_inline)) inline void EncodeNaturalBlock(const int16_t* natural, uint64_t nonZero,
+                                                              uint8_t* buffer, int* position, int16_t* lastDc,
+                                                              const HuffmanCoderTable* dc,
+                                                              const HuffmanCoderTable* ac,
+                                                              HuffmanCoderState* state) {
   WordWriter writer(buffer + *position, *state);
   int bad = 0;
 
@@ -89,8 +91,9 @@ inline void EncodeNaturalBlock(const int16_t* natural, uint64_t nonZero, uint8_t
   if (dcEntry == 0) {
     bad = 1;
   } else {
-    writer.Put(dcEntry >> 8, static_cast<int>(dcEntry & 0xFF));
-    writer.Put(ExtraBits(difference, dcCategory), dcCategory);
+    const int length = static_cast<int>(dcEntry & 0xFF);
+    writer.Put((static_cast<uint64_t>(dcEntry >> 8) << dcCategory) | ExtraBits(difference, dcCategory),
+               length + dcCategory);
   }
 
   const uint32_t zrl = ac->codeLength[0xF0];

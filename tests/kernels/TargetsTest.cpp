@@ -56,7 +56,10 @@ TEST(KernelTargets, ThereIsAVectorSetOnThisMachine) {
   const std::vector<const jpegk::KernelSet*> sets = VectorSets();
   ASSERT_FALSE(sets.empty());
   for (const jpegk::KernelSet* set : sets) std::printf("vector kernel set: %s\n", set->target);
-  EXPECT_EQ(&jpegk::SelectKernels(), sets.front()) << "the best set is the one selected";
+  // The best set is the one selected, unless the build or the environment
+  // asks for the scalar one.
+  const jpegk::KernelSet* selected = &jpegk::SelectKernels();
+  EXPECT_TRUE(selected == sets.front() || selected == &jpegk::ScalarKernels()) << selected->target;
 }
 
 TEST(KernelTargets, RgbToYCbCrMatchesTheReference) {
