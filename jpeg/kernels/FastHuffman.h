@@ -31,11 +31,25 @@ class WordWriter {
     }
   }
 
-  // Writes the whole bytes still pending, leaving fewer than 8 bits.
+  // Writes the whole bytes still pending (at most 3), leaving fewer than 8
+  // bits; without an FF among them in one store.
   inline uint8_t* Finish(HuffmanCoderState* state) {
-    while (bitCount_ >= 8) {
-      bitCount_ -= 8;
-      PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
+    const int bytes = bitCount_ >> 3;
+    if (bytes != 0) {
+      const int rest = bitCount_ & 7;
+      const uint32_t word = static_cast<uint32_t>(accumulator_ >> rest) << (32 - 8 * bytes);
+      const uint32_t inverted = ~word | (0xFFFFFFFFu >> (8 * bytes));  // only the bytes written count
+      if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+        const uint32_t bigEndian = __builtin_bswap32(word);
+        std::memcpy(out_, &bigEndian, 4);
+        out_ += bytes;
+        bitCount_ = rest;
+      } else {
+        while (bitCount_ >= 8) {
+          bitCount_ -= 8;
+          PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
+        }
+      }
     }
     state->accumulator = accumulator_ & ((uint64_t{1} << bitCount_) - 1);
     state->bitCount = bitCount_;

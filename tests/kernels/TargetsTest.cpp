@@ -271,7 +271,8 @@ TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
   for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(i % 2 ? 700 - 11 * i : -513 + 7 * i);
   for (const jpegk::KernelSet* set : VectorSets()) {
     for (int room : {0, 1, 5, 40, 80, 120, 200, jpegk::kMaxCodedBlockBytes - 1, jpegk::kMaxCodedBlockBytes}) {
-      Bytes want(room + 16, 0xEE), have = want;
+      // 64 guard bytes past the capacity must stay untouched.
+      Bytes want(room + 16 + 64, 0xEE), have = want;
       int wantPosition = 16, havePosition = 16;
       int16_t wantDc = 3, haveDc = 3;
       jpegk::HuffmanCoderState wantState, haveState;
@@ -285,8 +286,12 @@ TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
       EXPECT_EQ(havePosition, wantPosition) << set->target << " room " << room;
       EXPECT_EQ(haveDc, wantDc) << set->target << " room " << room;
       if (wantStatus == 0) {
-        EXPECT_EQ(have, want) << set->target << " room " << room;
+        EXPECT_EQ(Bytes(have.begin(), have.begin() + havePosition),
+                  Bytes(want.begin(), want.begin() + wantPosition))
+            << set->target << " room " << room;
       }
+      EXPECT_EQ(Bytes(have.begin() + room + 16, have.end()), Bytes(64, 0xEE))
+          << set->target << " room " << room;
     }
   }
 }
