@@ -30,7 +30,8 @@ struct HuffmanCoderTable {
   uint32_t codeLength[256];  // code << 8 | length; 0: the symbol has no code
 };
 
-// Bits not yet written, carried from block to block within a scan.
+// Bits not yet written, carried from block to block within a scan: after
+// every block fewer than 8, in the low bits of the accumulator.
 struct HuffmanCoderState {
   uint64_t accumulator;
   int bitCount;
@@ -44,8 +45,9 @@ constexpr int kMaxCodedBlockBytes = 512;
 struct KernelSet {
   const char* target;
 
-  // T.871 RGB to YCbCr: rows of interleaved R, G, B (srcStep bytes apart) into
-  // three planes (dstStep bytes apart), width pixels by rows.
+  // T.871 RGB to YCbCr, each value within 1 of the exact one rounded: rows of
+  // interleaved R, G, B (srcStep bytes apart) into three planes (dstStep bytes
+  // apart), width pixels by rows.
   void (*rgbToYCbCr)(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb,
                      uint8_t* cr, int dstStep);
 
@@ -53,18 +55,22 @@ struct KernelSet {
   void (*planarToYCbCr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width,
                         int rows, uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep);
 
-  // Rounded 2×2 box mean: out[i] = (r0[2i] + r0[2i+1] + r1[2i] + r1[2i+1] + 2) >> 2,
+  // Rounded 2×2 box mean, ties alternating down and up so that the mean is
+  // unbiased: out[i] = (r0[2i] + r0[2i+1] + r1[2i] + r1[2i+1] + 1 + (i & 1)) >> 2,
   // for i below inWidth / 2.
   void (*downsampleH2V2)(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out);
 
-  // Subtracts 128, applies the forward DCT of T.81 A.3.3 and divides by the
-  // table, rounding to nearest; 64 coefficients in natural order.
+  // Subtracts 128, applies the forward DCT of T.81 A.3.3 (in float, see
+  // AanTransform.h) and divides by the table, rounding halves away from zero;
+  // 64 coefficients in natural order. A coefficient differs from the exactly
+  // rounded quotient only where that lies within float error of a half.
   void (*forwardDctQuant)(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
 
   // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
   // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after
-  // every FF byte. Writes from buffer[*position], never at or past capacity, and
-  // advances *position. Updates *lastDc. 0, or -1 when the room ran out.
+  // every FF byte. Writes from buffer[*position], never at or past capacity
+  // (bytes after the new *position may be overwritten), and advances
+  // *position. Updates *lastDc. 0, or -1 when the room ran out.
   int (*encodeBlock)(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position,
                      int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                      HuffmanCoderState* state);

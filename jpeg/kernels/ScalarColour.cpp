@@ -12,6 +12,11 @@
 // 65535, so that 255.5 gives 255. The coefficients of each component add up
 // to 65536 (Y) or 32768 (Cb, Cr), so no intermediate leaves 0..65535, and
 // every result is within 1 of the exact T.871 value rounded.
+//
+// The 2×2 mean is rounded to nearest with its ties (sums of 4k + 2) going
+// down in even output columns and up in odd ones, counted from out: always
+// rounding them up would lift the chroma planes by 1/8 on average, a bias the
+// decoded colours keep (about 0.1 dB of PSNR on smooth pictures).
 
 #include <cstddef>
 
@@ -62,7 +67,9 @@ void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int src
 
 void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out) {
   for (int i = 0; i < inWidth / 2; ++i) {
-    out[i] = static_cast<uint8_t>((row0[2 * i] + row0[2 * i + 1] + row1[2 * i] + row1[2 * i + 1] + 2) >> 2);
+    const int bias = 1 + (i & 1);
+    out[i] =
+        static_cast<uint8_t>((row0[2 * i] + row0[2 * i + 1] + row1[2 * i] + row1[2 * i + 1] + bias) >> 2);
   }
 }
 

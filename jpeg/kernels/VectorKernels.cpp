@@ -183,14 +183,16 @@ void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8
   const hn::Rebind<uint8_t, decltype(d16)> d8;
   const int lanes = static_cast<int>(hn::Lanes(d16));
   const int outWidth = inWidth / 2;
-  const auto low = hn::Set(d16, 0xFF), two = hn::Set(d16, 2);
+  // 1, 2, 1, 2, …: the ties of even and odd output columns (lanes is even).
+  const auto low = hn::Set(d16, 0xFF);
+  const auto bias = hn::Add(hn::And(hn::Iota(d16, 0), hn::Set(d16, 1)), hn::Set(d16, 1));
   int i = 0;
   for (; i + lanes <= outWidth; i += lanes) {
     const auto a = hn::BitCast(d16, hn::LoadU(dPairs, row0 + 2 * i));
     const auto b = hn::BitCast(d16, hn::LoadU(dPairs, row1 + 2 * i));
     const auto sum = hn::Add(hn::Add(hn::And(a, low), hn::ShiftRight<8>(a)),
                              hn::Add(hn::And(b, low), hn::ShiftRight<8>(b)));
-    const auto mean = hn::ShiftRight<2>(hn::Add(sum, two));
+    const auto mean = hn::ShiftRight<2>(hn::Add(sum, bias));
     hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, mean)), d8, out + i);
   }
   if (i < outWidth) scalar::DownsampleH2V2(row0 + 2 * i, row1 + 2 * i, inWidth - 2 * i, out + i);

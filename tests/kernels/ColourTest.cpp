@@ -116,21 +116,43 @@ TEST(RgbToYCbCr, HonoursStepsAndLeavesBytesOutsideTheRegion) {
   }
 }
 
-TEST(DownsampleH2V2, RoundedMeanOfEachTwoByTwoSquare) {
+TEST(DownsampleH2V2, RoundedMeanOfEachTwoByTwoSquareWithTiesAlternating) {
   struct Case {
-    uint8_t a, b, c, d, mean;
+    uint8_t a, b, c, d, evenColumn, oddColumn;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0},      {255, 255, 255, 255, 255}, {0, 0, 0, 1, 0},    {0, 0, 1, 1, 1},  // 0.5 rounds up
-      {0, 1, 1, 1, 1},      {1, 2, 3, 4, 3},           {255, 0, 0, 0, 64}, {255, 255, 255, 0, 191},
-      {10, 20, 30, 41, 25}, {7, 7, 7, 8, 7},
+      {0, 0, 0, 0, 0, 0},
+      {255, 255, 255, 255, 255, 255},
+      {0, 0, 0, 1, 0, 0},
+      {0, 0, 1, 1, 0, 1},  // 0.5: down in even columns, up in odd ones
+      {0, 1, 1, 1, 1, 1},
+      {1, 2, 3, 4, 2, 3},
+      {255, 0, 0, 0, 64, 64},
+      {255, 255, 255, 0, 191, 191},
+      {10, 20, 30, 41, 25, 25},
+      {7, 7, 7, 8, 7, 7},
+      {254, 255, 255, 254, 254, 255},
   };
   for (const Case& c : cases) {
-    const uint8_t row0[2] = {c.a, c.b};
-    const uint8_t row1[2] = {c.c, c.d};
-    uint8_t out = 0xEE;
-    Kernels().downsampleH2V2(row0, row1, 2, &out);
-    EXPECT_EQ(out, c.mean) << int(c.a) << " " << int(c.b) << " / " << int(c.c) << " " << int(c.d);
+    const uint8_t row0[4] = {c.a, c.b, c.a, c.b};
+    const uint8_t row1[4] = {c.c, c.d, c.c, c.d};
+    uint8_t out[2] = {0xEE, 0xEE};
+    Kernels().downsampleH2V2(row0, row1, 4, out);
+    EXPECT_EQ(out[0], c.evenColumn) << int(c.a) << " " << int(c.b) << " / " << int(c.c) << " " << int(c.d);
+    EXPECT_EQ(out[1], c.oddColumn) << int(c.a) << " " << int(c.b) << " / " << int(c.c) << " " << int(c.d);
+  }
+}
+
+TEST(DownsampleH2V2, APlaneOfTiesKeepsItsMean) {
+  // Every 2 × 2 square holds 0, 1, 0, 1: a mean of exactly 0.5 everywhere.
+  std::vector<uint8_t> row(512);
+  for (int i = 0; i < 512; ++i) row[i] = static_cast<uint8_t>(i % 2);
+  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+    std::vector<uint8_t> out(256, 0xEE);
+    set->downsampleH2V2(row.data(), row.data(), 512, out.data());
+    long total = 0;
+    for (uint8_t value : out) total += value;
+    EXPECT_EQ(total, 128) << set->target << ": half of the ties round up";
   }
 }
 
@@ -139,8 +161,8 @@ TEST(DownsampleH2V2, OddWidthDropsTheLastColumnAndWritesNoFurther) {
   const uint8_t row1[5] = {2, 6, 10, 14, 200};
   uint8_t out[3] = {0xEE, 0xEE, 0xEE};
   Kernels().downsampleH2V2(row0, row1, 5, out);
-  EXPECT_EQ(out[0], 3);
-  EXPECT_EQ(out[1], 11);
+  EXPECT_EQ(out[0], 3);   // 12 / 4
+  EXPECT_EQ(out[1], 11);  // 44 / 4
   EXPECT_EQ(out[2], 0xEE);
 }
 
