@@ -84,6 +84,12 @@ inline int Category(int value) {
   return magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
 }
 
+// The category of a value known not to be 0.
+inline int NonZeroCategory(int value) {
+  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+  return 32 - __builtin_clz(magnitude);
+}
+
 inline uint32_t ExtraBits(int value, int category) {
   const int bits = value < 0 ? value - 1 : value;
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
@@ -126,9 +132,11 @@ __attribute__((always_inline)) inline void EncodeNaturalBlock(const int16_t* nat
       }
     }
     const int value = natural[kZigzagToNatural[k]];
-    const int category = Category(value);
-    const uint32_t entry = category <= 10 ? ac->codeLength[(run << 4) | category] : 0;
-    if (entry == 0) {
+    const int category = NonZeroCategory(value);
+    // (run << 4) | category stays below 256 even for the categories beyond 10
+    // that have no symbol, so the entry is fetched before they are ruled out.
+    const uint32_t entry = ac->codeLength[(run << 4) | category];
+    if ((category > 10) | (entry == 0)) {
       bad = 1;
       continue;
     }

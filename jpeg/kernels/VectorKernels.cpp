@@ -26,8 +26,8 @@
 namespace jpegk {
 namespace {
 
-// The zig-zag order walked along the anti-diagonals, as a constant the
-// shuffle tables below are built from.
+// The zig-zag order walked along the anti-diagonals, as a constant the bit
+// tables below are built from.
 struct ZigzagOrder {
   int natural[64];
 };
