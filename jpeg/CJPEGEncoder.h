@@ -132,6 +132,10 @@ class CJPEGEncoder {
   // Reads components sampled 1×1 from their ccBuffer, which holds the same
   // samples as their ssBuffer after SubsampleStrip.
   int EncodeStrip(int16_t* blocks, int thread);
+  // Huffman-codes count consecutive blocks of component c, making room in the
+  // bit stream whenever kMaxCodedBlockBytes or fewer bytes are free before a
+  // block, as EntropyCodeStrip does.
+  int CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count);
   // SubsampleStrip without copying the ccBuffer of a 1×1 component into its
   // ssBuffer, for EncodeStrip.
   int PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution);

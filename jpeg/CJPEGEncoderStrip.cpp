@@ -1,6 +1,7 @@
 // The pixel work on one strip (MCU row): colour conversion, edge padding,
 // downsampling, transform and Huffman coding.
 
+#include <algorithm>
 #include <cstring>
 
 #include "jpeg/CJPEGEncoder.h"
@@ -111,40 +112,61 @@ int CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
 
 int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
-  for (int x = 0; x < mcusPerRow; ++x) {
+  // A grey scan codes runs of MCUs (one block each) in one call; a colour
+  // scan interleaves its components MCU by MCU. Either way a run's
+  // coefficients are still in the cache when they are coded.
+  constexpr int kGreyRun = 32;
+  const int run = componentCount == 1 ? kGreyRun : 1;
+  for (int first = 0; first < mcusPerRow; first += run) {
+    const int end = std::min(mcusPerRow, first + run);
     int16_t* out = blocks;
-    for (int i = 0; i < componentCount; ++i) {
-      const CJPEGColorComponent& c = components[i];
-      const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
-      const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
-      const uint8_t* ss = fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
-                                         : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
-      const int step = fullResolution ? c.ccStep : c.ssStep;
-      for (int v = 0; v < c.vSampling; ++v) {
-        for (int h = 0; h < c.hSampling; ++h) {
-          const uint8_t* block = ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h);
-          kernels->forwardDctQuant(block, step, table, out);
-          out += 64;
+    for (int x = first; x < end; ++x) {
+      for (int i = 0; i < componentCount; ++i) {
+        const CJPEGColorComponent& c = components[i];
+        const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
+        const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
+        const uint8_t* ss = fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
+                                           : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+        const int step = fullResolution ? c.ccStep : c.ssStep;
+        for (int v = 0; v < c.vSampling; ++v) {
+          for (int h = 0; h < c.hSampling; ++h) {
+            const uint8_t* block = ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h);
+            kernels->forwardDctQuant(block, step, table, out);
+            out += 64;
+          }
         }
       }
     }
-    for (int i = 0; i < componentCount; ++i) {
-      CJPEGColorComponent& c = components[i];
-      const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
-      const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
-      for (int b = 0; b < c.blocksInMcu; ++b) {
-        // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
-        if (bitStream.position > bitStream.capacity ||
-            bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
-          const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
-          if (status != JpegStatus::Ok) return status;
-        }
-        const int status = kernels->encodeBlock(blocks, bitStream.buffer, bitStream.capacity,
-                                                &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
-        if (status != 0) return JpegStatus::IppError;
-        blocks += 64;
-      }
+    if (componentCount == 1) {
+      const int status = CodeBlockRun(components[0], blocks, end - first);
+      if (status != JpegStatus::Ok) return status;
+      blocks = out;
+      continue;
     }
+    for (int i = 0; i < componentCount; ++i) {
+      const int status = CodeBlockRun(components[i], blocks, components[i].blocksInMcu);
+      if (status != JpegStatus::Ok) return status;
+      blocks += 64 * components[i].blocksInMcu;
+    }
+  }
+  return JpegStatus::Ok;
+}
+
+int CJPEGEncoder::CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count) {
+  const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
+  const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
+  for (int done = 0; done < count;) {
+    // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
+    if (bitStream.position > bitStream.capacity ||
+        bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
+      const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
+      if (status != JpegStatus::Ok) return status;
+    }
+    const int coded =
+        kernels->encodeBlocks(blocks + 64 * done, count - done, bitStream.buffer, bitStream.capacity,
+                              &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
+    if (coded == 0) return JpegStatus::IppError;
+    done += coded;
   }
   return JpegStatus::Ok;
 }

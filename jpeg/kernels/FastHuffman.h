@@ -6,7 +6,8 @@
 // one goes out byte by byte with its stuffed 00. The caller has checked that
 // kMaxCodedBlockBytes are free, so no store is checked against the capacity.
 // The stream and the coder state that result are exactly those of the scalar
-// reference, bad symbols included.
+// reference, bad symbols included. A run of blocks keeps its bits in registers
+// from block to block and settles the state once at the end.
 
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,10 @@ class WordWriter {
       PutWord(static_cast<uint32_t>(accumulator_ >> bitCount_));
     }
   }
+
+  uint8_t* out() const { return out_; }
+  // Whole bytes among the pending bits (at most 3), written or not.
+  int pendingBytes() const { return bitCount_ >> 3; }
 
   // Writes the whole bytes still pending (at most 3), leaving fewer than 8
   // bits; without an FF among them in one store.
@@ -95,14 +100,13 @@ inline uint32_t ExtraBits(int value, int category) {
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
 }
 
-// Codes one block given in natural order; nonZero has bit k set when zig-zag
-// position k is not 0 (bit 0 is ignored).
-__attribute__((always_inline)) inline void EncodeNaturalBlock(const int16_t* natural, uint64_t nonZero,
-                                                              uint8_t* buffer, int* position, int16_t* lastDc,
-                                                              const HuffmanCoderTable* dc,
-                                                              const HuffmanCoderTable* ac,
-                                                              HuffmanCoderState* state) {
-  WordWriter writer(buffer + *position, *state);
+// Codes one block given in natural order into writer; nonZero has bit k set
+// when zig-zag position k is not 0 (bit 0 is ignored). Returns 1 when a symbol
+// had no code, else 0.
+__attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
+                                                          uint64_t nonZero, int16_t* lastDc,
+                                                          const HuffmanCoderTable* dc,
+                                                          const HuffmanCoderTable* ac) {
   int bad = 0;
 
   const int difference = natural[0] - *lastDc;
@@ -153,10 +157,8 @@ __attribute__((always_inline)) inline void EncodeNaturalBlock(const int16_t* nat
     }
   }
 
-  uint8_t* end = writer.Finish(state);
-  if (bad) state->badSymbol = 1;
-  *position = static_cast<int>(end - buffer);
   *lastDc = natural[0];
+  return bad;
 }
 
 }  // namespace fast

@@ -75,6 +75,14 @@ struct KernelSet {
                      int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                      HuffmanCoderState* state);
 
+  // Codes up to count consecutive blocks (64 coefficients apart) with the same
+  // tables and predictor, each as encodeBlock would, as long as more than
+  // kMaxCodedBlockBytes are free before it; returns the number coded, so that
+  // the caller can make room and go on with the rest.
+  int (*encodeBlocks)(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
+                      int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                      HuffmanCoderState* state);
+
   // Writes the pending bits, completing the last byte with 1-bits (stuffed as
   // above). 0, -1 when the room ran out or a bad symbol was met in the scan.
   int (*flushBits)(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state);

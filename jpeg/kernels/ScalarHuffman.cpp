@@ -142,6 +142,16 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
   return 0;
 }
 
+int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
+                 int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                 HuffmanCoderState* state) {
+  int coded = 0;
+  for (; coded < count && *position >= 0 && capacity - *position > kMaxCodedBlockBytes; ++coded) {
+    EncodeBlock(blocks + 64 * coded, buffer, capacity, position, lastDc, dc, ac, state);
+  }
+  return coded;
+}
+
 int FlushBits(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state) {
   BitWriter writer(buffer, capacity, *position, *state);
   if (writer.badSymbol() || !writer.PadToByte()) return -1;

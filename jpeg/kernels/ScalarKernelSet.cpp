@@ -12,6 +12,7 @@ const KernelSet& ScalarKernels() {
       scalar::DownsampleH2V2,
       scalar::ForwardDctQuant,
       scalar::EncodeBlock,
+      scalar::EncodeBlocks,
       scalar::FlushBits,
   };
   return kScalar;

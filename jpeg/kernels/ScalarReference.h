@@ -18,6 +18,9 @@ void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8
 void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
 int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
                 const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state);
+int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
+                 int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                 HuffmanCoderState* state);
 int FlushBits(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state);
 
 // round(scaled / 2^16 / divisor), halves away from zero, for |scaled| below

@@ -292,34 +292,74 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   }
 }
 
-int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
-                const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state) {
-  if (*position < 0 || capacity - *position < kMaxCodedBlockBytes) {
-    return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
-  }
+// The non-zero coefficients of a block as a bitmap in zig-zag order. The mask
+// goes through bytes: the bits of a mask of 16-bit lanes would be gathered
+// with PEXT, which is slow on some processors.
+HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
   const hn::ScalableTag<int16_t> d16;
-  constexpr size_t kMaxLanes = hn::MaxLanes(d16);
+  const hn::Rebind<int8_t, decltype(d16)> d8;
+  static_assert(hn::MaxLanes(d16) >= 8, "one mask byte per row of the block");
   const size_t lanes = hn::Lanes(d16);
   alignas(8) uint8_t maskBytes[8];
   const auto zero = hn::Zero(d16);
-  // The mask goes through bytes: the bits of a mask of 16-bit lanes would be
-  // gathered with PEXT, which is slow on some processors.
-  const hn::Rebind<int8_t, decltype(d16)> d8;
   const auto zero8 = hn::Zero(d8);
   for (size_t i = 0; i < 64; i += lanes) {
     const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(hn::LoadU(d16, coefficients + i), zero)));
     hn::StoreMaskBits(d8, hn::Lt(flags, zero8), maskBytes + i / 8);
   }
-  static_assert(kMaxLanes >= 8, "one mask byte per row of the block");
   uint64_t nonZero = 0;
   for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
-  fast::EncodeNaturalBlock(coefficients, nonZero, buffer, position, lastDc, dc, ac, state);
+  return nonZero;
+}
+
+int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
+                const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state) {
+  if (*position < 0 || capacity - *position < kMaxCodedBlockBytes) {
+    return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
+  }
+  fast::WordWriter writer(buffer + *position, *state);
+  const int bad =
+      fast::PutNaturalBlock(writer, coefficients, NonZeroZigzagBits(coefficients), lastDc, dc, ac);
+  *position = static_cast<int>(writer.Finish(state) - buffer);
+  if (bad) state->badSymbol = 1;
   return 0;
+}
+
+int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
+                 int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                 HuffmanCoderState* state) {
+  if (*position < 0) return 0;
+  fast::WordWriter writer(buffer + *position, *state);
+  int bad = 0;
+  int coded = 0;
+  for (; coded < count; ++coded) {
+    // The reference's position lies between out + pending and out + 2 ·
+    // pending (stuffed bytes); only within that margin of the limit are the
+    // pending bytes written out to decide exactly as it would.
+    const int written = static_cast<int>(writer.out() - buffer);
+    const int pending = writer.pendingBytes();
+    if (capacity - (written + 2 * pending) <= kMaxCodedBlockBytes) {
+      if (capacity - (written + pending) <= kMaxCodedBlockBytes) break;
+      writer.Finish(state);
+      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
+    }
+    const int16_t* block = blocks + 64 * coded;
+    bad |= fast::PutNaturalBlock(writer, block, NonZeroZigzagBits(block), lastDc, dc, ac);
+  }
+  *position = static_cast<int>(writer.Finish(state) - buffer);
+  if (bad) state->badSymbol = 1;
+  return coded;
 }
 
 const KernelSet* TargetKernelSet() {
   static const KernelSet kSet = {
-      hwy::TargetName(HWY_TARGET), RgbToYCbCr, PlanarToYCbCr, DownsampleH2V2, ForwardDctQuant, EncodeBlock,
+      hwy::TargetName(HWY_TARGET),
+      RgbToYCbCr,
+      PlanarToYCbCr,
+      DownsampleH2V2,
+      ForwardDctQuant,
+      EncodeBlock,
+      EncodeBlocks,
       scalar::FlushBits,
   };
   return &kSet;

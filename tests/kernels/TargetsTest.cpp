@@ -261,6 +261,80 @@ TEST(KernelTargets, EncodeBlockMatchesTheReference) {
   }
 }
 
+// Runs of blocks coded with encodeBlocks into a small buffer that is emptied
+// whenever a call stops short, as the engine does: the same stream and the
+// same stopping points as the reference.
+struct RunResult {
+  Bytes stream;
+  std::vector<int> counts;
+  int16_t lastDc = 0;
+  int badSymbol = 0;
+};
+
+RunResult CodeRuns(const jpegk::KernelSet& set, const std::vector<std::array<int16_t, 64>>& blocks,
+                   int capacity, int runLength, const jpegk::HuffmanCoderTable& dc,
+                   const jpegk::HuffmanCoderTable& ac) {
+  RunResult result;
+  jpegk::HuffmanCoderState state;
+  jpegk::ResetHuffmanCoderState(&state);
+  Bytes buffer(capacity + 64, 0xEE);
+  int position = 0;
+  std::vector<int16_t> flat;
+  for (const auto& block : blocks) flat.insert(flat.end(), block.begin(), block.end());
+  for (size_t first = 0; first < blocks.size(); first += runLength) {
+    const int count = static_cast<int>(std::min<size_t>(runLength, blocks.size() - first));
+    for (int done = 0; done < count;) {
+      if (capacity - position <= jpegk::kMaxCodedBlockBytes) {
+        result.stream.insert(result.stream.end(), buffer.begin(), buffer.begin() + position);
+        position = 0;
+      }
+      const int coded = set.encodeBlocks(flat.data() + 64 * (first + done), count - done, buffer.data(),
+                                         capacity, &position, &result.lastDc, &dc, &ac, &state);
+      result.counts.push_back(coded);
+      if (coded == 0) return result;
+      done += coded;
+    }
+  }
+  EXPECT_EQ(Bytes(buffer.begin() + capacity, buffer.end()), Bytes(64, 0xEE))
+      << set.target << " wrote past capacity";
+  buffer.resize(capacity);
+  EXPECT_EQ(set.flushBits(buffer.data(), capacity, &position, &state), state.badSymbol ? -1 : 0);
+  result.stream.insert(result.stream.end(), buffer.begin(), buffer.begin() + position);
+  result.badSymbol = state.badSymbol;
+  return result;
+}
+
+TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
+  jpegk::HuffmanCoderTable dc, ac;
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
+            0);
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
+            0);
+  std::vector<std::array<int16_t, 64>> blocks = CoefficientBlocks();
+  blocks.resize(1500);
+  for (auto& block : blocks) {
+    for (int i = 0; i < 64; ++i)
+      block[i] = static_cast<int16_t>(std::max(-1023, std::min<int>(1023, block[i])));
+  }
+  // One coded block per call, as encodeBlock gives, for the stream to compare.
+  const CodedStream single = Code(jpegk::ScalarKernels(), blocks, dc, ac);
+  for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 3, 600, 1000, 4096}) {
+    for (int runLength : {1, 4, 32, 1500}) {
+      const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac);
+      EXPECT_EQ(want.stream, single.bytes) << "capacity " << capacity << " run " << runLength;
+      for (const jpegk::KernelSet* set : VectorSets()) {
+        const RunResult have = CodeRuns(*set, blocks, capacity, runLength, dc, ac);
+        const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
+                                 " run " + std::to_string(runLength);
+        EXPECT_EQ(have.stream, want.stream) << what;
+        EXPECT_EQ(have.counts, want.counts) << what;
+        EXPECT_EQ(have.lastDc, want.lastDc) << what;
+        EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+      }
+    }
+  }
+}
+
 TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
   jpegk::HuffmanCoderTable dc, ac;
   ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
