@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/PngBenchImages.h"
-#include "common/PngBenchTiming.h"
+#include "common/PairTiming.h"
 #include "writers/IPPPng.h"
 
 namespace {
@@ -91,16 +91,16 @@ bool WriteLibspng(const pngbench::PngBenchImage& image, const std::vector<uint8_
   return std::fclose(file) == 0 && ok;
 }
 
-void PrintPairs(const char* what, const pngbench::PairRatios& r) {
-  std::printf("    %-22s median %.3f  min %.3f  max %.3f  (%.1f ms vs %.1f ms, %d pairs)\n", what, r.median,
-              r.min, r.max, 1000 * r.medianSecondsA, 1000 * r.medianSecondsB, r.pairs);
+void PrintPairs(const char* what, const benchcommon::PairStatistics& r) {
+  std::printf("    %-22s median %.3f  min %.3f  max %.3f  (%.1f ms vs %.1f ms, %d pairs)\n", what, r.medianRatio,
+              r.minRatio, r.maxRatio, 1000 * r.medianSecondsA, 1000 * r.medianSecondsB, r.pairs);
 }
 
 struct Row {
   std::string image, layout;
   size_t ours = 0, libpng = 0, libspng = 0;
   bool identical = false;
-  pngbench::PairRatios vsLibpng, vsLibspng, control;
+  benchcommon::PairStatistics vsLibpng, vsLibspng, control;
 };
 
 }  // namespace
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const int core = pngbench::PinToCurrentCore();
+  int core = -1;
+  if (!benchcommon::PinToOneCore(&core)) core = -1;
   std::printf(
       "PNG export, %ld x %ld, %d warm-ups, %d interleaved pairs per comparison, core %d, files on /dev/shm\n",
       size, size, kWarmUps, pairs, core);
@@ -149,11 +150,11 @@ int main(int argc, char** argv) {
       row.libspng = ReadAll(libspngPath).size();
       row.identical = oursBytes == libpngBytes;
 
-      row.vsLibpng = pngbench::TimeInterleavedPairs(ours, libpng, pairs, kWarmUps);
+      row.vsLibpng = benchcommon::TimePairs(ours, libpng, pairs, kWarmUps);
       PrintPairs("ours / libpng", row.vsLibpng);
-      row.vsLibspng = pngbench::TimeInterleavedPairs(ours, libspng, pairs, kWarmUps);
+      row.vsLibspng = benchcommon::TimePairs(ours, libspng, pairs, kWarmUps);
       PrintPairs("ours / libspng", row.vsLibspng);
-      row.control = pngbench::TimeInterleavedPairs(ours, ours, pairs, kWarmUps);
+      row.control = benchcommon::TimePairs(ours, ours, pairs, kWarmUps);
       PrintPairs("A/A ours / ours", row.control);
       rows.push_back(row);
     }
@@ -170,11 +171,11 @@ int main(int argc, char** argv) {
     const double sizeRatio = static_cast<double>(r.ours) / static_cast<double>(r.libpng);
     std::printf("%-6s %-10s %10zu %10zu %10zu %9.4f %9.4f %10.3f %11.3f %6.3f%s\n", r.image.c_str(),
                 r.layout.c_str(), r.ours, r.libpng, r.libspng, sizeRatio,
-                static_cast<double>(r.ours) / static_cast<double>(r.libspng), r.vsLibpng.median,
-                r.vsLibspng.median, r.control.median, r.identical ? "  identical to libpng" : "");
-    worst = std::max({worst, r.vsLibpng.median, r.vsLibspng.median});
-    if (std::abs(r.control.median - 1.0) > kControlTolerance) controlOk = false;
-    if (r.vsLibpng.median > kLibpngTarget || r.vsLibspng.median > kLibspngTarget || sizeRatio > kSizeTarget) {
+                static_cast<double>(r.ours) / static_cast<double>(r.libspng), r.vsLibpng.medianRatio,
+                r.vsLibspng.medianRatio, r.control.medianRatio, r.identical ? "  identical to libpng" : "");
+    worst = std::max({worst, r.vsLibpng.medianRatio, r.vsLibspng.medianRatio});
+    if (std::abs(r.control.medianRatio - 1.0) > kControlTolerance) controlOk = false;
+    if (r.vsLibpng.medianRatio > kLibpngTarget || r.vsLibspng.medianRatio > kLibspngTarget || sizeRatio > kSizeTarget) {
       targetsMet = false;
     }
   }
