@@ -249,6 +249,34 @@ HWY_INLINE void Transpose(D d, FloatBlock<D>& block) {
   }
 }
 
+// The raw outputs times the scale, rounded to the nearest integer, ties to
+// even. |c| stays far below 2^31 (a coefficient times 2^16 with |coefficient|
+// under 2^11), so on x86 the plain conversion needs none of the overflow
+// fix-up that NearestInt adds.
+template <class DF>
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> RoundScaled(DF df, hn::Vec<DF> v) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  if constexpr (hn::MaxLanes(df) == 8) return hn::Vec<hn::RebindToSigned<DF>>{_mm256_cvtps_epi32(v.raw)};
+#endif
+#if HWY_TARGET == HWY_SSE4
+  if constexpr (hn::MaxLanes(df) == 4) return hn::Vec<hn::RebindToSigned<DF>>{_mm_cvtps_epi32(v.raw)};
+#endif
+  return hn::NearestInt(v);
+}
+
+// Quantises the lanes of one part of a row of raw outputs, the first at
+// natural index `index`; the sign goes back on as (q ^ s) − s with s = 0 or −1.
+template <class DF>
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> QuantiseRow(DF df, hn::Vec<DF> raw, const ForwardQuantTable* table,
+                                                       size_t index) {
+  const hn::RebindToSigned<DF> di;
+  const auto scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, table->scale + index)));
+  const auto units = hn::ShiftRight<16>(hn::Add(hn::Abs(scaled), hn::Load(di, table->bias + index)));
+  const auto quotient = hn::ShiftRight<19>(hn::Mul(units, hn::Load(di, table->reciprocal + index)));
+  const auto sign = hn::ShiftRight<31>(scaled);
+  return hn::Sub(hn::Xor(quotient, sign), sign);
+}
+
 void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
   using DF = hn::CappedTag<float, 8>;
   const DF df;
@@ -279,15 +307,26 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   block.part[0][0] =
       hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
 
-  const auto zero = hn::Zero(di);
-  for (size_t h = 0; h < kParts; ++h) {
-    for (int v = 0; v < 8; ++v) {
-      const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
-      const auto scaled = hn::NearestInt(hn::Mul(block.part[h][v], hn::Load(df, table->scale + index)));
-      const auto units = hn::ShiftRight<16>(hn::Add(hn::Abs(scaled), hn::Load(di, table->bias + index)));
-      const auto quotient = hn::ShiftRight<19>(hn::Mul(units, hn::Load(di, table->reciprocal + index)));
-      const auto signedQuotient = hn::IfThenElse(hn::Lt(scaled, zero), hn::Neg(quotient), quotient);
-      hn::StoreU(hn::DemoteTo(d16, signedQuotient), d16, out + index);
+  if constexpr (kLanes == 8) {
+    // Two rows at a time: one saturating pack to sixteen 16-bit lanes, whose
+    // 64-bit quarters come out as row v low, row v + 1 low, row v high, row
+    // v + 1 high, put back in order by one lane permutation.
+    const hn::Repartition<int16_t, DF> dPair;
+    const hn::Repartition<int64_t, DF> d64;
+    alignas(32) static constexpr int64_t kQuarterOrder[4] = {0, 2, 1, 3};
+    const auto order = hn::SetTableIndices(d64, kQuarterOrder);
+    for (int v = 0; v < 8; v += 2) {
+      const auto upper = QuantiseRow(df, block.part[0][v], table, v * 8);
+      const auto lower = QuantiseRow(df, block.part[0][v + 1], table, v * 8 + 8);
+      const auto packed = hn::BitCast(d64, hn::ReorderDemote2To(dPair, upper, lower));
+      hn::StoreU(hn::BitCast(dPair, hn::TableLookupLanes(packed, order)), dPair, out + v * 8);
+    }
+  } else {
+    for (size_t h = 0; h < kParts; ++h) {
+      for (int v = 0; v < 8; ++v) {
+        const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
+        hn::StoreU(hn::DemoteTo(d16, QuantiseRow(df, block.part[h][v], table, index)), d16, out + index);
+      }
     }
   }
 }
