@@ -19,6 +19,10 @@ struct alignas(64) ForwardQuantTable {
   float scale[64];
   int32_t bias[64];        // divisor · 2^15
   int32_t reciprocal[64];  // ⌈2^19 / divisor⌉
+  // bias and reciprocal with rows and columns swapped, for the kernels that
+  // quantise a transform held by columns (scale is symmetric).
+  int32_t biasTransposed[64];
+  int32_t reciprocalTransposed[64];
   uint16_t divisor[64];
 };
 

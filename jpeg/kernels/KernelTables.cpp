@@ -25,6 +25,9 @@ void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* tabl
     table->divisor[index] = static_cast<uint16_t>(divisor);
     table->bias[index] = divisor << 15;
     table->reciprocal[index] = ((1 << 19) + divisor - 1) / divisor;
+    const int transposed = index % 8 * 8 + index / 8;
+    table->biasTransposed[transposed] = table->bias[index];
+    table->reciprocalTransposed[transposed] = table->reciprocal[index];
   }
   for (int v = 0; v < 8; ++v) {
     for (int u = 0; u < 8; ++u) {

@@ -264,17 +264,60 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> RoundScaled(DF df, hn::Vec<DF> v) {
   return hn::NearestInt(v);
 }
 
-// Quantises the lanes of one part of a row of raw outputs, the first at
-// natural index `index`; the sign goes back on as (q ^ s) − s with s = 0 or −1.
+// Quantises eight or four raw outputs with the table entries at scale, bias
+// and reciprocal; the sign goes back on as (q ^ s) − s with s = 0 or −1.
 template <class DF>
-HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> QuantiseRow(DF df, hn::Vec<DF> raw, const ForwardQuantTable* table,
-                                                       size_t index) {
+HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> raw, const float* scale,
+                                                    const int32_t* bias, const int32_t* reciprocal) {
   const hn::RebindToSigned<DF> di;
-  const auto scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, table->scale + index)));
-  const auto units = hn::ShiftRight<16>(hn::Add(hn::Abs(scaled), hn::Load(di, table->bias + index)));
-  const auto quotient = hn::ShiftRight<19>(hn::Mul(units, hn::Load(di, table->reciprocal + index)));
+  const auto scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, scale)));
+  const auto units = hn::ShiftRight<16>(hn::Add(hn::Abs(scaled), hn::Load(di, bias)));
+  const auto quotient = hn::ShiftRight<19>(hn::Mul(units, hn::Load(di, reciprocal)));
   const auto sign = hn::ShiftRight<31>(scaled);
   return hn::Sub(hn::Xor(quotient, sign), sign);
+}
+
+// Quantises a block of eight-lane vectors held by columns (part[0][u] lane v
+// is frequency (u, v)) with the transposed table, and turns it into rows in
+// 16-bit lanes, where a transpose costs half the shuffles of one in floats.
+// The saturating pack of columns u and u + 1 leaves, in each 128-bit half,
+// four frequencies of u then the same four of u + 1: the low halves carry
+// v = 0-3 and the high halves v = 4-7, two 4 × 8 transposes side by side
+// done with in-half interleaves.
+template <class DF>
+HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const ForwardQuantTable* table,
+                                         int16_t* out) {
+  const hn::Repartition<int16_t, DF> dPair;
+  const hn::Half<decltype(dPair)> dRow;
+  const hn::Repartition<int64_t, DF> d64;
+  hn::Vec<decltype(dPair)> pairs[4];
+  for (int j = 0; j < 4; ++j) {
+    const int u = 2 * j;
+    // The scale is symmetric in u and v.
+    const auto first = Quantise(df, block.part[0][u], table->scale + 8 * u, table->biasTransposed + 8 * u,
+                                table->reciprocalTransposed + 8 * u);
+    const auto second = Quantise(df, block.part[0][u + 1], table->scale + 8 * u + 8,
+                                 table->biasTransposed + 8 * u + 8, table->reciprocalTransposed + 8 * u + 8);
+    pairs[j] = hn::ReorderDemote2To(dPair, first, second);
+  }
+  // Columns 0, 2 / 1, 3 / 4, 6 / 5, 7 interleaved by frequency.
+  const auto t0 = hn::InterleaveLower(dPair, pairs[0], pairs[1]);
+  const auto t1 = hn::InterleaveUpper(dPair, pairs[0], pairs[1]);
+  const auto t2 = hn::InterleaveLower(dPair, pairs[2], pairs[3]);
+  const auto t3 = hn::InterleaveUpper(dPair, pairs[2], pairs[3]);
+  // Columns 0-3 and 4-7 of two frequencies each.
+  const auto w0 = hn::BitCast(d64, hn::InterleaveLower(dPair, t0, t1));
+  const auto w1 = hn::BitCast(d64, hn::InterleaveUpper(dPair, t0, t1));
+  const auto w2 = hn::BitCast(d64, hn::InterleaveLower(dPair, t2, t3));
+  const auto w3 = hn::BitCast(d64, hn::InterleaveUpper(dPair, t2, t3));
+  const hn::Vec<decltype(dPair)> rows[4] = {hn::BitCast(dPair, hn::InterleaveLower(d64, w0, w2)),
+                                            hn::BitCast(dPair, hn::InterleaveUpper(d64, w0, w2)),
+                                            hn::BitCast(dPair, hn::InterleaveLower(d64, w1, w3)),
+                                            hn::BitCast(dPair, hn::InterleaveUpper(d64, w1, w3))};
+  for (int v = 0; v < 4; ++v) {
+    hn::StoreU(hn::LowerHalf(dRow, rows[v]), dRow, out + 8 * v);
+    hn::StoreU(hn::UpperHalf(dRow, rows[v]), dRow, out + 8 * v + 32);
+  }
 }
 
 void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
@@ -299,33 +342,25 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   }
   // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
   for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
-  // Along the rows, after turning columns into rows and back.
+  // Along the rows, after turning columns into rows.
   Transpose(df, block);
   for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
-  Transpose(df, block);
-  // The level shift, applied where it lands: 128 · 64 on the DC term.
-  block.part[0][0] =
-      hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
-
   if constexpr (kLanes == 8) {
-    // Two rows at a time: one saturating pack to sixteen 16-bit lanes, whose
-    // 64-bit quarters come out as row v low, row v + 1 low, row v high, row
-    // v + 1 high, put back in order by one lane permutation.
-    const hn::Repartition<int16_t, DF> dPair;
-    const hn::Repartition<int64_t, DF> d64;
-    alignas(32) static constexpr int64_t kQuarterOrder[4] = {0, 2, 1, 3};
-    const auto order = hn::SetTableIndices(d64, kQuarterOrder);
-    for (int v = 0; v < 8; v += 2) {
-      const auto upper = QuantiseRow(df, block.part[0][v], table, v * 8);
-      const auto lower = QuantiseRow(df, block.part[0][v + 1], table, v * 8 + 8);
-      const auto packed = hn::BitCast(d64, hn::ReorderDemote2To(dPair, upper, lower));
-      hn::StoreU(hn::BitCast(dPair, hn::TableLookupLanes(packed, order)), dPair, out + v * 8);
-    }
+    // part[0][u] holds the frequencies v of column u; the level shift lands
+    // on the DC term, 128 · 64.
+    block.part[0][0] =
+        hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
+    StoreTransposedQuotients(df, block, table, out);
   } else {
+    Transpose(df, block);
+    block.part[0][0] =
+        hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
     for (size_t h = 0; h < kParts; ++h) {
       for (int v = 0; v < 8; ++v) {
         const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
-        hn::StoreU(hn::DemoteTo(d16, QuantiseRow(df, block.part[h][v], table, index)), d16, out + index);
+        hn::StoreU(hn::DemoteTo(d16, Quantise(df, block.part[h][v], table->scale + index, table->bias + index,
+                                              table->reciprocal + index)),
+                   d16, out + index);
       }
     }
   }
