@@ -102,15 +102,19 @@ class ColourConverter {
         chromaBase_(hn::Set(d, 32896)) {}
 
   HWY_INLINE void Convert(V r, V g, V b, V& y, V& cb, V& cr) const {
-    const V r256 = hn::ShiftLeft<8>(r), g256 = hn::ShiftLeft<8>(g), b256 = hn::ShiftLeft<8>(b);
+    ConvertTimes256(hn::ShiftLeft<8>(r), hn::ShiftLeft<8>(g), hn::ShiftLeft<8>(b), y, cb, cr);
+  }
+
+  // The same from 256 · r, 256 · g and 256 · b.
+  HWY_INLINE void ConvertTimes256(V r256, V g256, V b256, V& y, V& cb, V& cr) const {
     y = hn::ShiftRight<8>(hn::Add(
         hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_)), half_));
     cb = hn::ShiftRight<8>(
         hn::SaturatedAdd(hn::Sub(hn::Sub(chromaBase_, hn::MulHigh(r256, cbR_)), hn::MulHigh(g256, cbG_)),
-                         hn::ShiftLeft<7>(b)));
+                         hn::ShiftRight<1>(b256)));
     cr = hn::ShiftRight<8>(
         hn::SaturatedAdd(hn::Sub(hn::Sub(chromaBase_, hn::MulHigh(g256, crG_)), hn::MulHigh(b256, crB_)),
-                         hn::ShiftLeft<7>(r)));
+                         hn::ShiftRight<1>(r256)));
   }
 
  private:
@@ -150,17 +154,55 @@ void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y
   }
 }
 
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_SSE4
+// Bytes back from the 16-bit lanes of lo and hi, each 128-bit block holding
+// those of lo then those of hi: the exact inverse of interleaving the bytes
+// of each block with zeros, lower halves into lo and upper into hi.
+template <class D8>
+HWY_INLINE hn::Vec<D8> PackBlockBytes(D8 /*d8*/, hn::Vec<hn::Repartition<uint16_t, D8>> lo,
+                                      hn::Vec<hn::Repartition<uint16_t, D8>> hi) {
+  if constexpr (hn::MaxLanes(D8()) == 32) {
+    return hn::Vec<D8>{_mm256_packus_epi16(lo.raw, hi.raw)};
+  } else {
+    return hn::Vec<D8>{_mm_packus_epi16(lo.raw, hi.raw)};
+  }
+}
+#endif
+
 void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
                    uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_SSE4
+  // A whole vector of bytes per plane: interleaving zeros below the bytes
+  // gives 256 times each sample in 16-bit lanes for no shift, and the pack
+  // that returns the results restores the order the interleave changed.
+  const hn::CappedTag<uint8_t, 32> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> d16;
+  const auto zero = hn::Zero(d8);
+#else
   const hn::ScalableTag<uint16_t> d16;
   const hn::Rebind<uint8_t, decltype(d16)> d8;
-  const int lanes = static_cast<int>(hn::Lanes(d16));
+#endif
+  const int lanes = static_cast<int>(hn::Lanes(d8));
   const ColourConverter<decltype(d16)> converter(d16);
   for (int row = 0; row < rows; ++row) {
     const std::ptrdiff_t in = static_cast<std::ptrdiff_t>(row) * srcStep;
     const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
     int i = 0;
     for (; i + lanes <= width; i += lanes) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_SSE4
+      const auto r8 = hn::LoadU(d8, r + in + i), g8 = hn::LoadU(d8, g + in + i),
+                 b8 = hn::LoadU(d8, b + in + i);
+      hn::Vec<decltype(d16)> lumaLo, blueLo, redLo, lumaHi, blueHi, redHi;
+      converter.ConvertTimes256(hn::BitCast(d16, hn::InterleaveLower(d8, zero, r8)),
+                                hn::BitCast(d16, hn::InterleaveLower(d8, zero, g8)),
+                                hn::BitCast(d16, hn::InterleaveLower(d8, zero, b8)), lumaLo, blueLo, redLo);
+      converter.ConvertTimes256(hn::BitCast(d16, hn::InterleaveUpper(d8, zero, r8)),
+                                hn::BitCast(d16, hn::InterleaveUpper(d8, zero, g8)),
+                                hn::BitCast(d16, hn::InterleaveUpper(d8, zero, b8)), lumaHi, blueHi, redHi);
+      hn::StoreU(PackBlockBytes(d8, lumaLo, lumaHi), d8, y + base + i);
+      hn::StoreU(PackBlockBytes(d8, blueLo, blueHi), d8, cb + base + i);
+      hn::StoreU(PackBlockBytes(d8, redLo, redHi), d8, cr + base + i);
+#else
       hn::Vec<decltype(d16)> luma, blue, red;
       converter.Convert(hn::PromoteTo(d16, hn::LoadU(d8, r + in + i)),
                         hn::PromoteTo(d16, hn::LoadU(d8, g + in + i)),
@@ -168,6 +210,7 @@ void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int src
       StoreBytes(d8, luma, y + base + i);
       StoreBytes(d8, blue, cb + base + i);
       StoreBytes(d8, red, cr + base + i);
+#endif
     }
     if (i < width) {
       scalar::PlanarToYCbCr(r + in + i, g + in + i, b + in + i, srcStep, width - i, 1, y + base + i,

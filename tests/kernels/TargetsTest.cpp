@@ -109,22 +109,27 @@ TEST(KernelTargets, PlanarToYCbCrMatchesTheInterleavedReference) {
   }
 }
 
-TEST(KernelTargets, RgbToYCbCrMatchesTheReferenceForEveryRgbTriple) {
-  Bytes rgb(3 << 16);
+TEST(KernelTargets, BothColourConversionsMatchTheReferenceForEveryRgbTriple) {
+  Bytes rgb(3 << 16), planes[3];
+  for (Bytes& plane : planes) plane.resize(1 << 16);
   for (const jpegk::KernelSet* set : VectorSets()) {
     for (int r = 0; r < 256; ++r) {
       for (int i = 0; i < 1 << 16; ++i) {
-        rgb[3 * i] = static_cast<uint8_t>(r);
-        rgb[3 * i + 1] = static_cast<uint8_t>(i >> 8);
-        rgb[3 * i + 2] = static_cast<uint8_t>(i);
+        rgb[3 * i] = planes[0][i] = static_cast<uint8_t>(r);
+        rgb[3 * i + 1] = planes[1][i] = static_cast<uint8_t>(i >> 8);
+        rgb[3 * i + 2] = planes[2][i] = static_cast<uint8_t>(i);
       }
-      Bytes want[3], have[3];
-      for (int p = 0; p < 3; ++p) want[p].assign(1 << 16, 0), have[p].assign(1 << 16, 0);
+      Bytes want[3], have[3], havePlanar[3];
+      for (int p = 0; p < 3; ++p) want[p].assign(1 << 16, 0), have[p] = havePlanar[p] = want[p];
       jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), 0, 1 << 16, 1, want[0].data(), want[1].data(),
                                         want[2].data(), 0);
       set->rgbToYCbCr(rgb.data(), 0, 1 << 16, 1, have[0].data(), have[1].data(), have[2].data(), 0);
-      for (int p = 0; p < 3; ++p)
+      set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), 0, 1 << 16, 1,
+                         havePlanar[0].data(), havePlanar[1].data(), havePlanar[2].data(), 0);
+      for (int p = 0; p < 3; ++p) {
         ASSERT_EQ(have[p], want[p]) << set->target << " red " << r << " plane " << p;
+        ASSERT_EQ(havePlanar[p], want[p]) << set->target << " planar, red " << r << " plane " << p;
+      }
     }
   }
 }
