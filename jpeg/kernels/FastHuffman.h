@@ -22,26 +22,14 @@ class WordWriter {
   WordWriter(uint8_t* out, const HuffmanCoderState& state)
       : out_(out), accumulator_(state.accumulator), bitCount_(state.bitCount) {}
 
-  // count ≤ 32 bits; at most 31 bits are pending on entry. Whether a word is
-  // complete follows no pattern a branch predictor could learn, so the top
-  // word is stored every time and the position moves on only when it was
-  // complete (stores past the position are allowed); only a complete word
-  // with an FF byte takes the branch to the byte-wise path.
+  // count ≤ 32 bits; at most 31 bits are pending on entry.
   inline void Put(uint64_t bits, int count) {
     accumulator_ = (accumulator_ << count) | bits;
     bitCount_ += count;
-    const int complete = bitCount_ >> 5;  // 0 or 1
-    const uint32_t word = static_cast<uint32_t>(accumulator_ >> ((bitCount_ - 32) & 63));
-    const uint32_t inverted = ~word;
-    if (complete & (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0)) {
+    if (bitCount_ >= 32) {
       bitCount_ -= 32;
-      for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
-      return;
+      PutWord(static_cast<uint32_t>(accumulator_ >> bitCount_));
     }
-    const uint32_t bigEndian = __builtin_bswap32(word);
-    std::memcpy(out_, &bigEndian, 4);
-    out_ += 4 * complete;
-    bitCount_ -= 32 * complete;
   }
 
   uint8_t* out() const { return out_; }
@@ -74,6 +62,18 @@ class WordWriter {
   }
 
  private:
+  inline void PutWord(uint32_t word) {
+    // A byte of word is FF exactly when the same byte of ~word is 0.
+    const uint32_t inverted = ~word;
+    if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+      const uint32_t bigEndian = __builtin_bswap32(word);
+      std::memcpy(out_, &bigEndian, 4);
+      out_ += 4;
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+  }
+
   inline void PutByte(uint8_t value) {
     *out_++ = value;
     if (value == 0xFF) *out_++ = 0x00;
