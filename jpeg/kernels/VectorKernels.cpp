@@ -413,6 +413,28 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
 // goes through bytes: the bits of a mask of 16-bit lanes would be gathered
 // with PEXT, which is slow on some processors.
 HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  // Two registers of 16 coefficients packed into one of bytes in place:
+  // each 128-bit block takes a row from the first then a row from the
+  // second, so the movemask bytes hold rows 0, 2, 1, 3 (and 4, 6, 5, 7).
+  const hn::Full256<int16_t> dWide;
+  const auto zeroWide = hn::Zero(dWide);
+  uint32_t rowBits[2];
+  for (int half = 0; half < 2; ++half) {
+    const int16_t* first = coefficients + 32 * half;
+    const auto a = hn::VecFromMask(dWide, hn::Eq(hn::LoadU(dWide, first), zeroWide));
+    const auto b = hn::VecFromMask(dWide, hn::Eq(hn::LoadU(dWide, first + 16), zeroWide));
+    rowBits[half] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(a.raw, b.raw)));
+  }
+  constexpr int kRowOfByte[4] = {0, 2, 1, 3};
+  uint64_t nonZero = 0;
+  for (int half = 0; half < 2; ++half) {
+    for (int byte = 0; byte < 4; ++byte) {
+      nonZero |= kZigzagBits.bits[4 * half + kRowOfByte[byte]][(rowBits[half] >> (8 * byte)) & 0xFF];
+    }
+  }
+  return nonZero;
+#else
   const hn::ScalableTag<int16_t> d16;
   const hn::Rebind<int8_t, decltype(d16)> d8;
   static_assert(hn::MaxLanes(d16) >= 8, "one mask byte per row of the block");
@@ -427,6 +449,7 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
   uint64_t nonZero = 0;
   for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
   return nonZero;
+#endif
 }
 
 int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
