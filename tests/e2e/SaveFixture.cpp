@@ -1,16 +1,10 @@
 #include "SaveFixture.h"
 
-#include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 void SaveFixture::SetUp() {
-  char pattern[] = "/tmp/e2e-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  directory = pattern;
   meter = boost::make_shared<minihost::RecordingMeter>();
   boost::shared_ptr<minihost::RecordingMeter> shared = meter;
   minihost::SetProgressMeterCreator([shared] { return shared; });
@@ -22,16 +16,6 @@ void SaveFixture::TearDown() {
   minihost::SetProgressMeterCreator(nullptr);
   minihost::ClearPreferences();
   minihost::ClearFileFaults();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
-}
-
-std::vector<std::string> SaveFixture::Files() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 boost::shared_ptr<minihost::MemoryDataSource> SaveFixture::Asymmetric(long width, long height, int bands) {

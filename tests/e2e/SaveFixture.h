@@ -11,6 +11,7 @@
 
 #include "host/CreatableGridCoverageFormat.h"
 #include "minihost/HostControl.h"
+#include "support/TempDir.h"
 #include "minihost/MemoryDataSource.h"
 
 class SaveFixture : public ::testing::Test {
@@ -21,14 +22,15 @@ class SaveFixture : public ::testing::Test {
   std::string Path(const std::string& name) const { return directory + "/" + name; }
   std::wstring WidePath(const std::string& name) const { return minihost::FromUtf8(Path(name)); }
   // Files now in the scratch directory, sorted.
-  std::vector<std::string> Files() const;
+  std::vector<std::string> Files() const { return scratch.Entries(); }
 
   // A source whose every corner and band differs: catches swapped bands and flipped rows.
   static boost::shared_ptr<minihost::MemoryDataSource> Asymmetric(long width, long height, int bands);
   // Georeferenced in UTM 33N with 10 m pixels.
   static minihost::Georeferencing Utm33();
 
-  std::string directory;
+  testsupport::TempDir scratch;
+  const std::string& directory = scratch.Path();
   boost::shared_ptr<minihost::RecordingMeter> meter;
 };
 

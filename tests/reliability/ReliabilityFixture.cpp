@@ -31,24 +31,11 @@ void ResetHost() {
 }  // namespace
 
 void ReliabilityFixture::SetUp() {
-  char pattern[] = "/tmp/reliability-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  directory = pattern;
   ResetHost();
 }
 
 void ReliabilityFixture::TearDown() {
   ResetHost();
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
-}
-
-std::vector<std::string> ReliabilityFixture::Files() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> ReliabilityFixture::MakeFormat(bool jpeg) {

@@ -12,6 +12,7 @@
 
 #include "host/CreatableGridCoverageFormat.h"
 #include "minihost/MemoryDataSource.h"
+#include "support/TempDir.h"
 
 // One kind of save: the format and the source's band count and size.
 struct SaveCase {
@@ -34,7 +35,7 @@ class ReliabilityFixture : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return directory + "/" + name; }
   // Names in the scratch directory, sorted.
-  std::vector<std::string> Files() const;
+  std::vector<std::string> Files() const { return scratch.Entries(); }
 
   static std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> MakeFormat(bool jpeg);
   // A source whose corners and bands all differ, georeferenced in UTM 33N.
@@ -49,5 +50,6 @@ class ReliabilityFixture : public ::testing::Test {
   // The number of file-layer writes the image writer alone makes for the case.
   int ImageWrites(const SaveCase& c);
 
-  std::string directory;
+  testsupport::TempDir scratch;
+  const std::string& directory = scratch.Path();
 };

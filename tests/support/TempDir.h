@@ -3,6 +3,7 @@
 // when the object goes away.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,6 +19,8 @@ class TempDir {
   // Path() + "/" + name.
   std::string File(const std::string& name) const;
   std::wstring WFile(const std::string& name) const;
+  // The names of the entries in the directory now, sorted.
+  std::vector<std::string> Entries() const;
 
  private:
   std::string path_;
