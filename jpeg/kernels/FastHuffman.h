@@ -84,13 +84,27 @@ class WordWriter {
   int bitCount_;
 };
 
+// With kLzcnt the leading zeros are counted with LZCNT, which the caller has
+// found on the processor: the compiler's BSR for __builtin_clz is several
+// cycles on the critical path of every symbol, and LZCNT gives 32 for 0, so
+// the category needs no zero test.
+template <bool kLzcnt>
 inline int Category(int value) {
   const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+#if defined(__x86_64__) || defined(__i386__)
+  if (kLzcnt) {
+    uint32_t leading;
+    asm("lzcnt %1, %0" : "=r"(leading) : "r"(magnitude) : "cc");
+    return 32 - static_cast<int>(leading);
+  }
+#endif
   return magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
 }
 
 // The category of a value known not to be 0.
+template <bool kLzcnt>
 inline int NonZeroCategory(int value) {
+  if (kLzcnt) return Category<true>(value);
   const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
   return 32 - __builtin_clz(magnitude);
 }
@@ -102,7 +116,8 @@ inline uint32_t ExtraBits(int value, int category) {
 
 // Codes one block given in natural order into writer; nonZero has bit k set
 // when zig-zag position k is not 0 (bit 0 is ignored). Returns 1 when a symbol
-// had no code, else 0.
+// had no code, else 0. kLzcnt as for Category.
+template <bool kLzcnt>
 __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
                                                           uint64_t nonZero, int16_t* lastDc,
                                                           const HuffmanCoderTable* dc,
@@ -110,7 +125,7 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
   int bad = 0;
 
   const int difference = natural[0] - *lastDc;
-  const int dcCategory = Category(difference);
+  const int dcCategory = Category<kLzcnt>(difference);
   const uint32_t dcEntry = dcCategory <= 11 ? dc->codeLength[dcCategory] : 0;
   if (dcEntry == 0) {
     bad = 1;
@@ -136,7 +151,7 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
       }
     }
     const int value = natural[kZigzagToNatural[k]];
-    const int category = NonZeroCategory(value);
+    const int category = NonZeroCategory<kLzcnt>(value);
     // (run << 4) | category stays below 256 even for the categories beyond 10
     // that have no symbol, so the entry is fetched before they are ruled out.
     const uint32_t entry = ac->codeLength[(run << 4) | category];

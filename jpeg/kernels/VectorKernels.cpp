@@ -17,6 +17,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "jpeg/kernels/AanTransform-inl.h"
 #include "jpeg/kernels/FastHuffman.h"
 #include "jpeg/kernels/ScalarReference.h"
@@ -71,6 +75,14 @@ constexpr ZigzagBitTables MakeZigzagBitTables() {
 }
 
 constexpr ZigzagBitTables kZigzagBits = MakeZigzagBitTables();
+
+#if defined(__x86_64__) || defined(__i386__)
+// LZCNT is reported in bit 5 of ECX of the extended leaf 0x80000001.
+[[maybe_unused]] bool HasLzcnt() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && ((ecx >> 5) & 1u) != 0;
+}
+#endif
 
 }  // namespace
 }  // namespace jpegk
@@ -452,6 +464,7 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
 #endif
 }
 
+template <bool kLzcnt>
 int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
                 const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state) {
   if (*position < 0 || capacity - *position < kMaxCodedBlockBytes) {
@@ -459,12 +472,13 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
   }
   fast::WordWriter writer(buffer + *position, *state);
   const int bad =
-      fast::PutNaturalBlock(writer, coefficients, NonZeroZigzagBits(coefficients), lastDc, dc, ac);
+      fast::PutNaturalBlock<kLzcnt>(writer, coefficients, NonZeroZigzagBits(coefficients), lastDc, dc, ac);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
 }
 
+template <bool kLzcnt>
 int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
                  int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                  HuffmanCoderState* state) {
@@ -484,25 +498,36 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     }
     const int16_t* block = blocks + 64 * coded;
-    bad |= fast::PutNaturalBlock(writer, block, NonZeroZigzagBits(block), lastDc, dc, ac);
+    bad |= fast::PutNaturalBlock<kLzcnt>(writer, block, NonZeroZigzagBits(block), lastDc, dc, ac);
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return coded;
 }
 
-const KernelSet* TargetKernelSet() {
+template <bool kLzcnt>
+const KernelSet* TargetKernelSetWith() {
   static const KernelSet kSet = {
       hwy::TargetName(HWY_TARGET),
       RgbToYCbCr,
       PlanarToYCbCr,
       DownsampleH2V2,
       ForwardDctQuant,
-      EncodeBlock,
-      EncodeBlocks,
+      EncodeBlock<kLzcnt>,
+      EncodeBlocks<kLzcnt>,
       scalar::FlushBits,
   };
   return &kSet;
+}
+
+// The 256-bit targets count leading zeros with LZCNT where the processor has
+// it (every one with AVX2 in practice); it is checked all the same, since on
+// a processor without it the instruction would run as BSR.
+const KernelSet* TargetKernelSet() {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  if (HasLzcnt()) return TargetKernelSetWith<true>();
+#endif
+  return TargetKernelSetWith<false>();
 }
 
 #else
