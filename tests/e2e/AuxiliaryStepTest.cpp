@@ -33,7 +33,7 @@ class AuxiliaryStep : public SaveFixture, public ::testing::WithParamInterface<F
   }
   bool Save(const std::string& name, ParameterMap parameters = ParameterMap()) {
     auto memory = Asymmetric(20, 12, 3);
-    memory->SetGeoreferencing(Utm33());
+    memory->SetGeoreferencing(testsupport::Utm33());
     boost::shared_ptr<tgrid::GriddedDataSource> source = memory;
     std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
     if (std::string(GetParam().name) == "JPEG") {

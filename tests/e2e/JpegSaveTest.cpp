@@ -48,7 +48,7 @@ typedef FormatSave<CreatableGridCoverageFormatJFIF> JpegSave;
 
 TEST_F(JpegSave, WritesImageAndSideFilesThatDecode) {
   auto source = Asymmetric(37, 21, 3);
-  source->SetGeoreferencing(Utm33());
+  source->SetGeoreferencing(testsupport::Utm33());
   ASSERT_TRUE(Save(source, "out.jpg"));
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.jgw", "out.jpg", "out.jpg.aux.xml", "out.prj"}));
   const testsupport::DecodedImage image = DecodeJpeg(ReadFileBytes(Path("out.jpg")));
@@ -159,7 +159,7 @@ TEST_P(JpegSideFiles, PreferencesChooseSideFiles) {
   minihost::SetPreference(L"jfif", L"create_world_file", c.world);
   minihost::SetPreference(L"jfif", L"create_prj_file", c.prj);
   auto source = Asymmetric(9, 9, 1);
-  source->SetGeoreferencing(Utm33());
+  source->SetGeoreferencing(testsupport::Utm33());
   ASSERT_TRUE(Save(source, "side.jpg"));
   EXPECT_EQ(FileExists(Path("side.jgw")), c.worldFile);
   EXPECT_EQ(FileExists(Path("side.prj")), c.prjFile);

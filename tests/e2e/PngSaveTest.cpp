@@ -23,7 +23,7 @@ TEST_F(PngSave, WritesBandsWithMaskAsAlphaAndSideFiles) {
     mask[13 * 7 - 1] = 0;
     mask[3 * 13 + 5] = 0;
     source->SetMask(mask);
-    source->SetGeoreferencing(Utm33());
+    source->SetGeoreferencing(testsupport::Utm33());
     source->SetStripLayout(3, 5);
     const std::string name = "out" + std::to_string(bands) + ".png";
     ASSERT_TRUE(Save(source, name));
@@ -103,7 +103,7 @@ TEST_F(PngSave, PreferencesChooseSideFiles) {
     minihost::SetPreference(L"PNG", L"create_world_file", c.world);
     minihost::SetPreference(L"PNG", L"create_prj_file", c.prj);
     auto source = Asymmetric(4, 4, 3);
-    source->SetGeoreferencing(Utm33());
+    source->SetGeoreferencing(testsupport::Utm33());
     ASSERT_TRUE(Save(source, "side.png"));
     EXPECT_EQ(FileExists(Path("side.pgw")), c.worldFile);
     EXPECT_EQ(FileExists(Path("side.prj")), c.prjFile);

@@ -12,6 +12,7 @@
 #include "host/CreatableGridCoverageFormat.h"
 #include "minihost/HostControl.h"
 #include "support/TempDir.h"
+#include "support/TestGeoreferencing.h"
 #include "minihost/MemoryDataSource.h"
 
 class SaveFixture : public ::testing::Test {
@@ -26,8 +27,6 @@ class SaveFixture : public ::testing::Test {
 
   // A source whose every corner and band differs: catches swapped bands and flipped rows.
   static boost::shared_ptr<minihost::MemoryDataSource> Asymmetric(long width, long height, int bands);
-  // Georeferenced in UTM 33N with 10 m pixels.
-  static minihost::Georeferencing Utm33();
 
   testsupport::TempDir scratch;
   const std::string& directory = scratch.Path();
