@@ -332,28 +332,59 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> raw, cons
   return hn::Sub(hn::Xor(quotient, sign), sign);
 }
 
+// The raw outputs times the scale, rounded (c), and (|c| + bias) >> 12, the
+// magnitude with its rounding bias in 2^-4 units of a coefficient: below
+// 2^15, since |c| ≤ 2^26 and bias < 2^23.
+template <class DF>
+HWY_INLINE void ScaleWithBias(DF df, hn::Vec<DF> raw, const float* scale, const int32_t* bias,
+                              hn::Vec<hn::RebindToSigned<DF>>& scaled,
+                              hn::Vec<hn::RebindToSigned<DF>>& sixteenths) {
+  const hn::RebindToSigned<DF> di;
+  scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, scale)));
+  sixteenths = hn::ShiftRight<12>(hn::Add(hn::Abs(scaled), hn::Load(di, bias)));
+}
+
+// q where sign is positive, −q where it is negative, 0 where it is 0 (q is
+// then 0 as well).
+template <class V>
+HWY_INLINE V ApplySign(V q, V sign) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 16) return V{_mm256_sign_epi16(q.raw, sign.raw)};
+#endif
+#if HWY_TARGET == HWY_SSE4
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 8) return V{_mm_sign_epi16(q.raw, sign.raw)};
+#endif
+  return hn::IfThenElse(hn::Lt(sign, hn::Zero(hn::DFromV<V>())), hn::Neg(q), q);
+}
+
 // Quantises a block of eight-lane vectors held by columns (part[0][u] lane v
-// is frequency (u, v)) with the transposed table, and turns it into rows in
-// 16-bit lanes, where a transpose costs half the shuffles of one in floats.
-// The saturating pack of columns u and u + 1 leaves, in each 128-bit half,
-// four frequencies of u then the same four of u + 1: the low halves carry
-// v = 0-3 and the high halves v = 4-7, two 4 × 8 transposes side by side
-// done with in-half interleaves.
+// is frequency (u, v)) and turns it into rows. Columns u and u + 1 go into
+// 16-bit lanes together (the saturating pack leaves, in each 128-bit half,
+// four frequencies of u then the same four of u + 1) and are divided there,
+// 16 at a time, with the table's reciprocal16 and shift16 in that order. In
+// 16-bit lanes a transpose costs half the shuffles of one in floats: the low
+// halves carry v = 0-3 and the high halves v = 4-7, two 4 × 8 transposes side
+// by side done with in-half interleaves.
 template <class DF>
 HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const ForwardQuantTable* table,
                                          int16_t* out) {
   const hn::Repartition<int16_t, DF> dPair;
+  const hn::RebindToUnsigned<decltype(dPair)> dPairU;
   const hn::Half<decltype(dPair)> dRow;
   const hn::Repartition<int64_t, DF> d64;
   hn::Vec<decltype(dPair)> pairs[4];
   for (int j = 0; j < 4; ++j) {
     const int u = 2 * j;
-    // The scale is symmetric in u and v.
-    const auto first = Quantise(df, block.part[0][u], table->scale + 8 * u, table->biasTransposed + 8 * u,
-                                table->reciprocalTransposed + 8 * u);
-    const auto second = Quantise(df, block.part[0][u + 1], table->scale + 8 * u + 8,
-                                 table->biasTransposed + 8 * u + 8, table->reciprocalTransposed + 8 * u + 8);
-    pairs[j] = hn::ReorderDemote2To(dPair, first, second);
+    hn::Vec<hn::RebindToSigned<DF>> scaled[2], sixteenths[2];
+    for (int k = 0; k < 2; ++k) {
+      // The scale is symmetric in u and v.
+      ScaleWithBias(df, block.part[0][u + k], table->scale + 8 * (u + k), table->biasTransposed + 8 * (u + k),
+                    scaled[k], sixteenths[k]);
+    }
+    const auto magnitude = hn::BitCast(dPairU, hn::ReorderDemote2To(dPair, sixteenths[0], sixteenths[1]));
+    const auto quotient = hn::MulHigh(hn::MulHigh(magnitude, hn::Load(dPairU, table->reciprocal16 + 16 * j)),
+                                      hn::Load(dPairU, table->shift16 + 16 * j));
+    pairs[j] = ApplySign(hn::BitCast(dPair, quotient), hn::ReorderDemote2To(dPair, scaled[0], scaled[1]));
   }
   // Columns 0, 2 / 1, 3 / 4, 6 / 5, 7 interleaved by frequency.
   const auto t0 = hn::InterleaveLower(dPair, pairs[0], pairs[1]);

@@ -422,4 +422,28 @@ TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
   }
 }
 
+// The 16-bit lanes of the 256-bit kernels divide w = (|c| + d·2^15) >> 12 by
+// 16d as ((w · reciprocal16) >> 16) · shift16 >> 16. The reference's quotient
+// depends on c only through its sign and units = (|c| + d·2^15) >> 16 =
+// w >> 4, as units · ⌈2^19 / d⌉ >> 19, so agreeing with that on every w up to
+// the one of |c| = 2^26 covers every c.
+TEST(QuantiseScaled, SixteenBitLanesGiveTheReferenceQuotientForEveryDivisor) {
+  for (int divisor = 1; divisor <= 255; ++divisor) {
+    std::array<uint8_t, 64> zigzag;
+    zigzag.fill(static_cast<uint8_t>(divisor));
+    jpegk::ForwardQuantTable table;
+    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    const uint32_t reciprocal = table.reciprocal16[0], shift = table.shift16[0];
+    const int32_t last = ((1 << 26) + table.bias[0]) >> 12;
+    ASSERT_LT(last, 1 << 15);
+    long failures = 0;
+    for (int32_t w = 0; w <= last; ++w) {
+      const uint32_t quotient = (((static_cast<uint32_t>(w) * reciprocal) >> 16) * shift) >> 16;
+      const uint32_t want = (static_cast<uint32_t>(w >> 4) * static_cast<uint32_t>(table.reciprocal[0])) >> 19;
+      if (quotient != want) ++failures;
+    }
+    ASSERT_EQ(failures, 0) << "divisor " << divisor;
+  }
+}
+
 }  // namespace
