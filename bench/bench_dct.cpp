@@ -5,12 +5,13 @@
 //
 // The blocks are those of a 4096 × 64 medium-detail photo-like grey picture
 // (4096 blocks, row after row as the engine walks a strip), quantised with the
-// luminance table at quality 87. Each way of transforming them all is timed
-// against the scalar reference in interleaved pairs pinned to one core (3
-// warm-ups, the median per-pair ratio, its min and max), and an A/A control
-// (the vector single-block kernel against itself) must land within
-// 1.00 ± 0.02. Every way must give the reference's coefficients. The last line
-// is `ratio <median of the vector set's forwardDctQuant / reference>`.
+// luminance table at quality 87. Each way of transforming them all (single
+// blocks, and pairs of horizontally adjacent blocks) is timed against the
+// scalar reference in interleaved pairs pinned to one core (3 warm-ups, the
+// median per-pair ratio, its min and max), and an A/A control (the vector
+// single-block kernel against itself) must land within 1.00 ± 0.02. Every
+// way must give the reference's coefficients. The last line is
+// `ratio <median of forwardDctQuantPair / reference>`.
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,17 @@ void TransformSingly(const jpegk::KernelSet& set, const Blocks& blocks, int16_t*
   }
 }
 
+// Horizontally adjacent blocks two at a time through forwardDctQuantPair.
+void TransformInPairs(const jpegk::KernelSet& set, const Blocks& blocks, int16_t* out) {
+  for (int y = 0; y < kHeight; y += 8) {
+    for (int x = 0; x < kWidth; x += 16) {
+      const uint8_t* first = blocks.pixels.data() + static_cast<size_t>(y) * kWidth + x;
+      set.forwardDctQuantPair(first, first + 8, kWidth, &blocks.table, out);
+      out += 128;
+    }
+  }
+}
+
 struct Way {
   std::string name;
   std::function<void(int16_t*)> run;
@@ -87,6 +99,7 @@ int main(int argc, char** argv) {
   std::vector<int16_t> want(static_cast<size_t>(kBlocks) * 64), have(want.size());
   const std::vector<Way> ways = {
       {"forwardDctQuant", [&](int16_t* out) { TransformSingly(best, blocks, out); }},
+      {"forwardDctQuantPair", [&](int16_t* out) { TransformInPairs(best, blocks, out); }},
   };
   const auto reference = [&] { TransformSingly(scalar, blocks, want.data()); };
   reference();
@@ -106,7 +119,7 @@ int main(int argc, char** argv) {
     std::printf("%-20s %6.2f ns/block, reference %6.2f ns/block: median ratio %.3f, min %.3f, max %.3f\n",
                 way.name.c_str(), stats.medianSecondsA / kBlocks * 1e9, stats.medianSecondsB / kBlocks * 1e9,
                 stats.medianRatio, stats.minRatio, stats.maxRatio);
-    if (headline == 0) headline = stats.medianRatio;
+    headline = stats.medianRatio;
   }
   const benchcommon::PairStatistics control =
       benchcommon::TimePairs([&] { ways[0].run(have.data()); }, [&] { ways[0].run(want.data()); }, pairs);

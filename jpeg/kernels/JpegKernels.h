@@ -77,6 +77,11 @@ struct KernelSet {
   // rounded quotient only where that lies within float error of a half.
   void (*forwardDctQuant)(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
 
+  // forwardDctQuant of two blocks with the same row step and table, the
+  // coefficients of first then those of second: 128 values from out on.
+  void (*forwardDctQuantPair)(const uint8_t* first, const uint8_t* second, int srcStep,
+                              const ForwardQuantTable* table, int16_t* out);
+
   // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
   // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after
   // every FF byte. Writes from buffer[*position], never at or past capacity

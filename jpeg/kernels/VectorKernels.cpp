@@ -406,7 +406,12 @@ HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const For
   }
 }
 
-void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
+// Transforms and quantises kCount blocks, writing their coefficients one
+// after the other; each stage runs on every block before the next, so that
+// the blocks' dependency chains overlap.
+template <int kCount>
+HWY_INLINE void ForwardDctQuantBlocks(const uint8_t* const* src, int srcStep, const ForwardQuantTable* table,
+                                      int16_t* out) {
   using DF = hn::CappedTag<float, 8>;
   const DF df;
   const hn::RebindToSigned<DF> di;
@@ -417,39 +422,58 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   constexpr size_t kParts = Block::kParts;
   const AanConstants<hn::Vec<DF>> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
                                        hn::Set(df, kAan1306)};
+  // The level shift lands on the DC term, 128 · 64.
+  const auto levelShift = hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift));
 
-  Block block;
-  for (size_t h = 0; h < kParts; ++h) {
-    for (int y = 0; y < 8; ++y) {
-      const auto samples =
-          hn::PromoteTo(di, hn::LoadU(d8, src + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
-      block.part[h][y] = hn::ConvertTo(df, samples);
-    }
-  }
-  // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
-  for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
-  // Along the rows, after turning columns into rows.
-  Transpose(df, block);
-  for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
-  if constexpr (kLanes == 8) {
-    // part[0][u] holds the frequencies v of column u; the level shift lands
-    // on the DC term, 128 · 64.
-    block.part[0][0] =
-        hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
-    StoreTransposedQuotients(df, block, table, out);
-  } else {
-    Transpose(df, block);
-    block.part[0][0] =
-        hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
+  Block block[kCount];
+  for (int b = 0; b < kCount; ++b) {
     for (size_t h = 0; h < kParts; ++h) {
-      for (int v = 0; v < 8; ++v) {
-        const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
-        hn::StoreU(hn::DemoteTo(d16, Quantise(df, block.part[h][v], table->scale + index, table->bias + index,
-                                              table->reciprocal + index)),
-                   d16, out + index);
+      for (int y = 0; y < 8; ++y) {
+        const auto samples =
+            hn::PromoteTo(di, hn::LoadU(d8, src[b] + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
+        block[b].part[h][y] = hn::ConvertTo(df, samples);
       }
     }
   }
+  // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
+  for (int b = 0; b < kCount; ++b) {
+    for (size_t h = 0; h < kParts; ++h) ForwardAan8(block[b].part[h], k);
+  }
+  // Along the rows, after turning columns into rows.
+  for (int b = 0; b < kCount; ++b) Transpose(df, block[b]);
+  for (int b = 0; b < kCount; ++b) {
+    for (size_t h = 0; h < kParts; ++h) ForwardAan8(block[b].part[h], k);
+  }
+  if constexpr (kLanes == 8) {
+    // part[0][u] holds the frequencies v of column u.
+    for (int b = 0; b < kCount; ++b) {
+      block[b].part[0][0] = hn::Sub(block[b].part[0][0], levelShift);
+      StoreTransposedQuotients(df, block[b], table, out + 64 * b);
+    }
+  } else {
+    for (int b = 0; b < kCount; ++b) {
+      Transpose(df, block[b]);
+      block[b].part[0][0] = hn::Sub(block[b].part[0][0], levelShift);
+      for (size_t h = 0; h < kParts; ++h) {
+        for (int v = 0; v < 8; ++v) {
+          const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
+          hn::StoreU(hn::DemoteTo(d16, Quantise(df, block[b].part[h][v], table->scale + index,
+                                                table->bias + index, table->reciprocal + index)),
+                     d16, out + 64 * b + index);
+        }
+      }
+    }
+  }
+}
+
+void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
+  ForwardDctQuantBlocks<1>(&src, srcStep, table, out);
+}
+
+void ForwardDctQuantPair(const uint8_t* first, const uint8_t* second, int srcStep,
+                         const ForwardQuantTable* table, int16_t* out) {
+  const uint8_t* const src[2] = {first, second};
+  ForwardDctQuantBlocks<2>(src, srcStep, table, out);
 }
 
 // The non-zero coefficients of a block as a bitmap in zig-zag order. The mask
@@ -544,6 +568,7 @@ const KernelSet* TargetKernelSetWith() {
       PlanarToYCbCr,
       DownsampleH2V2,
       ForwardDctQuant,
+      ForwardDctQuantPair,
       EncodeBlock<kLzcnt>,
       EncodeBlocks<kLzcnt>,
       scalar::FlushBits,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jpeg/kernels/JpegKernels.h"
@@ -170,6 +171,21 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
         set->forwardDctQuant(image.data() + offset, kStep, &table, have);
         for (int i = 0; i < 64; ++i) {
           ASSERT_EQ(have[i], want[i]) << set->target << " offset " << offset << " coefficient " << i;
+        }
+      }
+      // Pairs side by side, overlapping, the same block twice and blocks far
+      // apart, in either order; exactly 128 coefficients written.
+      for (int offset = 0; offset + 8 <= kStep; offset += 7) {
+        for (int other : {offset + 8, offset + 3, offset, (offset * 13 + 101) % (kStep - 8)}) {
+          if (other + 8 > kStep) continue;
+          for (const auto& order : {std::make_pair(offset, other), std::make_pair(other, offset)}) {
+            std::vector<int16_t> want(128 + 8, 0x5A5A), have = want;
+            jpegk::ScalarKernels().forwardDctQuant(image.data() + order.first, kStep, &table, want.data());
+            jpegk::ScalarKernels().forwardDctQuant(image.data() + order.second, kStep, &table, want.data() + 64);
+            set->forwardDctQuantPair(image.data() + order.first, image.data() + order.second, kStep, &table,
+                                     have.data());
+            ASSERT_EQ(have, want) << set->target << " pair " << order.first << ", " << order.second;
+          }
         }
       }
     }
