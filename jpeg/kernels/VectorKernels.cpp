@@ -422,22 +422,19 @@ HWY_INLINE void ForwardDctQuantBlocks(const uint8_t* const* src, int srcStep, co
   constexpr size_t kParts = Block::kParts;
   const AanConstants<hn::Vec<DF>> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
                                        hn::Set(df, kAan1306)};
-  // The level shift lands on the DC term, 128 · 64.
-  const auto levelShift = hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift));
 
+  // Down the columns, from the samples in integer lanes: part[h][v] holds
+  // frequency v of columns lanes·h on, of the samples less 128.
   Block block[kCount];
   for (int b = 0; b < kCount; ++b) {
     for (size_t h = 0; h < kParts; ++h) {
+      hn::Vec<decltype(di)> samples[8];
       for (int y = 0; y < 8; ++y) {
-        const auto samples =
+        samples[y] =
             hn::PromoteTo(di, hn::LoadU(d8, src[b] + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
-        block[b].part[h][y] = hn::ConvertTo(df, samples);
       }
+      ForwardAan8Shifted(df, samples, block[b].part[h], k);
     }
-  }
-  // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
-  for (int b = 0; b < kCount; ++b) {
-    for (size_t h = 0; h < kParts; ++h) ForwardAan8(block[b].part[h], k);
   }
   // Along the rows, after turning columns into rows.
   for (int b = 0; b < kCount; ++b) Transpose(df, block[b]);
@@ -446,14 +443,10 @@ HWY_INLINE void ForwardDctQuantBlocks(const uint8_t* const* src, int srcStep, co
   }
   if constexpr (kLanes == 8) {
     // part[0][u] holds the frequencies v of column u.
-    for (int b = 0; b < kCount; ++b) {
-      block[b].part[0][0] = hn::Sub(block[b].part[0][0], levelShift);
-      StoreTransposedQuotients(df, block[b], table, out + 64 * b);
-    }
+    for (int b = 0; b < kCount; ++b) StoreTransposedQuotients(df, block[b], table, out + 64 * b);
   } else {
     for (int b = 0; b < kCount; ++b) {
       Transpose(df, block[b]);
-      block[b].part[0][0] = hn::Sub(block[b].part[0][0], levelShift);
       for (size_t h = 0; h < kParts; ++h) {
         for (int v = 0; v < 8; ++v) {
           const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
