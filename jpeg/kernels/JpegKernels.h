@@ -19,15 +19,14 @@ struct alignas(64) ForwardQuantTable {
   float scale[64];
   int32_t bias[64];        // divisor · 2^15
   int32_t reciprocal[64];  // ⌈2^19 / divisor⌉
-  // bias with rows and columns swapped, for the kernels that quantise a
-  // transform held by columns (scale is symmetric).
-  int32_t biasTransposed[64];
-  // The same quotient in 16-bit lanes, for the kernels that pack the
-  // columns u = 2j and 2j + 1 of such a transform into 16 lanes: entry
-  // 16j + 8h + 4k + i is frequency (u = 2j + k, v = 4h + i). With
-  // w = (|c| + bias) >> 12, below 2^15, the quotient is w / (16 · divisor) in
-  // integer division, found as ((w · reciprocal16) >> 16) · shift16 >> 16:
-  // reciprocal16 = ⌈2^(15+L) / divisor⌉ and shift16 = 2^(13−L), L = ⌈log2 divisor⌉.
+  // The same quotient in 16-bit lanes, for the kernels that hold a transform
+  // by columns and pack the columns u = 2j and 2j + 1 into 16 lanes: entry
+  // 16j + 8h + 4k + i is frequency (u = 2j + k, v = 4h + i). As bias is a
+  // multiple of 2^12, w = (|c| + bias) >> 12 is (|c| >> 12) + bias16, below
+  // 2^15; the quotient is w / (16 · divisor) in integer division, found as
+  // ((w · reciprocal16) >> 16) · shift16 >> 16 with reciprocal16 =
+  // ⌈2^(15+L) / divisor⌉ and shift16 = 2^(13−L), L = ⌈log2 divisor⌉.
+  uint16_t bias16[64];  // divisor · 8
   uint16_t reciprocal16[64];
   uint16_t shift16[64];
   uint16_t divisor[64];

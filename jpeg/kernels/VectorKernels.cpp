@@ -332,16 +332,14 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> raw, cons
   return hn::Sub(hn::Xor(quotient, sign), sign);
 }
 
-// The raw outputs times the scale, rounded (c), and (|c| + bias) >> 12, the
-// magnitude with its rounding bias in 2^-4 units of a coefficient: below
-// 2^15, since |c| ≤ 2^26 and bias < 2^23.
+// The raw outputs times the scale, rounded (c), and |c| >> 12, below 2^15
+// since |c| ≤ 2^26.
 template <class DF>
-HWY_INLINE void ScaleWithBias(DF df, hn::Vec<DF> raw, const float* scale, const int32_t* bias,
-                              hn::Vec<hn::RebindToSigned<DF>>& scaled,
-                              hn::Vec<hn::RebindToSigned<DF>>& sixteenths) {
-  const hn::RebindToSigned<DF> di;
+HWY_INLINE void ScaleAndMagnitude(DF df, hn::Vec<DF> raw, const float* scale,
+                                  hn::Vec<hn::RebindToSigned<DF>>& scaled,
+                                  hn::Vec<hn::RebindToSigned<DF>>& magnitude) {
   scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, scale)));
-  sixteenths = hn::ShiftRight<12>(hn::Add(hn::Abs(scaled), hn::Load(di, bias)));
+  magnitude = hn::ShiftRight<12>(hn::Abs(scaled));
 }
 
 // q where sign is positive, −q where it is negative, 0 where it is 0 (q is
@@ -361,10 +359,10 @@ HWY_INLINE V ApplySign(V q, V sign) {
 // is frequency (u, v)) and turns it into rows. Columns u and u + 1 go into
 // 16-bit lanes together (the saturating pack leaves, in each 128-bit half,
 // four frequencies of u then the same four of u + 1) and are divided there,
-// 16 at a time, with the table's reciprocal16 and shift16 in that order. In
-// 16-bit lanes a transpose costs half the shuffles of one in floats: the low
-// halves carry v = 0-3 and the high halves v = 4-7, two 4 × 8 transposes side
-// by side done with in-half interleaves.
+// 16 at a time, with the table's bias16, reciprocal16 and shift16 in that
+// order. In 16-bit lanes a transpose costs half the shuffles of one in
+// floats: the low halves carry v = 0-3 and the high halves v = 4-7, two
+// 4 × 8 transposes side by side done with in-half interleaves.
 template <class DF>
 HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const ForwardQuantTable* table,
                                          int16_t* out) {
@@ -375,14 +373,15 @@ HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const For
   hn::Vec<decltype(dPair)> pairs[4];
   for (int j = 0; j < 4; ++j) {
     const int u = 2 * j;
-    hn::Vec<hn::RebindToSigned<DF>> scaled[2], sixteenths[2];
+    hn::Vec<hn::RebindToSigned<DF>> scaled[2], magnitude[2];
     for (int k = 0; k < 2; ++k) {
       // The scale is symmetric in u and v.
-      ScaleWithBias(df, block.part[0][u + k], table->scale + 8 * (u + k), table->biasTransposed + 8 * (u + k),
-                    scaled[k], sixteenths[k]);
+      ScaleAndMagnitude(df, block.part[0][u + k], table->scale + 8 * (u + k), scaled[k], magnitude[k]);
     }
-    const auto magnitude = hn::BitCast(dPairU, hn::ReorderDemote2To(dPair, sixteenths[0], sixteenths[1]));
-    const auto quotient = hn::MulHigh(hn::MulHigh(magnitude, hn::Load(dPairU, table->reciprocal16 + 16 * j)),
+    const auto sixteenths =
+        hn::Add(hn::BitCast(dPairU, hn::ReorderDemote2To(dPair, magnitude[0], magnitude[1])),
+                hn::Load(dPairU, table->bias16 + 16 * j));
+    const auto quotient = hn::MulHigh(hn::MulHigh(sixteenths, hn::Load(dPairU, table->reciprocal16 + 16 * j)),
                                       hn::Load(dPairU, table->shift16 + 16 * j));
     pairs[j] = ApplySign(hn::BitCast(dPair, quotient), hn::ReorderDemote2To(dPair, scaled[0], scaled[1]));
   }

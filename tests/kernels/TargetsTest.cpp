@@ -438,8 +438,9 @@ TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
   }
 }
 
-// The 16-bit lanes of the 256-bit kernels divide w = (|c| + d·2^15) >> 12 by
-// 16d as ((w · reciprocal16) >> 16) · shift16 >> 16. The reference's quotient
+// The 16-bit lanes of the 256-bit kernels divide w = (|c| >> 12) + bias16,
+// which is (|c| + d·2^15) >> 12, by 16d as ((w · reciprocal16) >> 16) ·
+// shift16 >> 16. The reference's quotient
 // depends on c only through its sign and units = (|c| + d·2^15) >> 16 =
 // w >> 4, as units · ⌈2^19 / d⌉ >> 19, so agreeing with that on every w up to
 // the one of |c| = 2^26 covers every c.
@@ -450,10 +451,11 @@ TEST(QuantiseScaled, SixteenBitLanesGiveTheReferenceQuotientForEveryDivisor) {
     jpegk::ForwardQuantTable table;
     jpegk::BuildForwardQuantTable(zigzag.data(), &table);
     const uint32_t reciprocal = table.reciprocal16[0], shift = table.shift16[0];
-    const int32_t last = ((1 << 26) + table.bias[0]) >> 12;
+    ASSERT_EQ(table.bias16[0] << 12, table.bias[0]);
+    const int32_t last = ((1 << 26) >> 12) + table.bias16[0];
     ASSERT_LT(last, 1 << 15);
     long failures = 0;
-    for (int32_t w = 0; w <= last; ++w) {
+    for (int32_t w = table.bias16[0]; w <= last; ++w) {
       const uint32_t quotient = (((static_cast<uint32_t>(w) * reciprocal) >> 16) * shift) >> 16;
       const uint32_t want = (static_cast<uint32_t>(w >> 4) * static_cast<uint32_t>(table.reciprocal[0])) >> 19;
       if (quotient != want) ++failures;
