@@ -368,7 +368,6 @@ HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const For
                                          int16_t* out) {
   const hn::Repartition<int16_t, DF> dPair;
   const hn::RebindToUnsigned<decltype(dPair)> dPairU;
-  const hn::Half<decltype(dPair)> dRow;
   const hn::Repartition<int64_t, DF> d64;
   hn::Vec<decltype(dPair)> pairs[4];
   for (int j = 0; j < 4; ++j) {
@@ -399,9 +398,10 @@ HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const For
                                             hn::BitCast(dPair, hn::InterleaveUpper(d64, w0, w2)),
                                             hn::BitCast(dPair, hn::InterleaveLower(d64, w1, w3)),
                                             hn::BitCast(dPair, hn::InterleaveUpper(d64, w1, w3))};
-  for (int v = 0; v < 4; ++v) {
-    hn::StoreU(hn::LowerHalf(dRow, rows[v]), dRow, out + 8 * v);
-    hn::StoreU(hn::UpperHalf(dRow, rows[v]), dRow, out + 8 * v + 32);
+  // rows[v] holds rows v and v + 4: two rows in a row per store.
+  for (int v = 0; v < 4; v += 2) {
+    hn::StoreU(hn::ConcatLowerLower(dPair, rows[v + 1], rows[v]), dPair, out + 8 * v);
+    hn::StoreU(hn::ConcatUpperUpper(dPair, rows[v + 1], rows[v]), dPair, out + 8 * v + 32);
   }
 }
 
