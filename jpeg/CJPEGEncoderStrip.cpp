@@ -6,6 +6,49 @@
 
 #include "jpeg/CJPEGEncoder.h"
 
+namespace {
+
+// Transforms blocks in the order given, writing their coefficients one after
+// the other; two blocks in a row with the same row step and table go through
+// forwardDctQuantPair, whose two transforms overlap.
+class BlockTransformer {
+ public:
+  BlockTransformer(const jpegk::KernelSet* kernels, int16_t* out) : kernels_(kernels), out_(out) {}
+
+  void Add(const uint8_t* block, int step, const jpegk::ForwardQuantTable* table) {
+    if (pending_ != nullptr && step == step_ && table == table_) {
+      kernels_->forwardDctQuantPair(pending_, block, step, table, out_);
+      out_ += 128;
+      pending_ = nullptr;
+      return;
+    }
+    Finish();
+    pending_ = block;
+    step_ = step;
+    table_ = table;
+  }
+
+  // Transforms the block still waiting for a partner; returns the end of the
+  // coefficients written.
+  int16_t* Finish() {
+    if (pending_ != nullptr) {
+      kernels_->forwardDctQuant(pending_, step_, table_, out_);
+      out_ += 64;
+      pending_ = nullptr;
+    }
+    return out_;
+  }
+
+ private:
+  const jpegk::KernelSet* kernels_;
+  int16_t* out_;
+  const uint8_t* pending_ = nullptr;
+  int step_ = 0;
+  const jpegk::ForwardQuantTable* table_ = nullptr;
+};
+
+}  // namespace
+
 int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   const bool grey = sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray;
@@ -73,6 +116,7 @@ int CJPEGEncoder::PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullRes
 
 int CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
+  BlockTransformer transformer(kernels, out);
   for (int x = 0; x < mcusPerRow; ++x) {
     for (int i = 0; i < componentCount; ++i) {
       const CJPEGColorComponent& c = components[i];
@@ -80,13 +124,13 @@ int CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
       const uint8_t* ss = c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
       for (int v = 0; v < c.vSampling; ++v) {
         for (int h = 0; h < c.hSampling; ++h) {
-          const uint8_t* block = ss + static_cast<size_t>(8 * v) * c.ssStep + 8 * (c.hSampling * x + h);
-          kernels->forwardDctQuant(block, c.ssStep, table, out);
-          out += 64;
+          transformer.Add(ss + static_cast<size_t>(8 * v) * c.ssStep + 8 * (c.hSampling * x + h), c.ssStep,
+                          table);
         }
       }
     }
   }
+  transformer.Finish();
   return JpegStatus::Ok;
 }
 
@@ -119,7 +163,7 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
   const int run = componentCount == 1 ? kGreyRun : 1;
   for (int first = 0; first < mcusPerRow; first += run) {
     const int end = std::min(mcusPerRow, first + run);
-    int16_t* out = blocks;
+    BlockTransformer transformer(kernels, blocks);
     for (int x = first; x < end; ++x) {
       for (int i = 0; i < componentCount; ++i) {
         const CJPEGColorComponent& c = components[i];
@@ -130,13 +174,12 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
         const int step = fullResolution ? c.ccStep : c.ssStep;
         for (int v = 0; v < c.vSampling; ++v) {
           for (int h = 0; h < c.hSampling; ++h) {
-            const uint8_t* block = ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h);
-            kernels->forwardDctQuant(block, step, table, out);
-            out += 64;
+            transformer.Add(ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h), step, table);
           }
         }
       }
     }
+    int16_t* const out = transformer.Finish();
     if (componentCount == 1) {
       const int status = CodeBlockRun(components[0], blocks, end - first);
       if (status != JpegStatus::Ok) return status;

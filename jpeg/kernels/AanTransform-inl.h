@@ -64,6 +64,54 @@ inline void ForwardAan8(V* v, const AanConstants<V>& k) {
   v[7] = z11 - z4;
 }
 
+// ForwardAan8 of samples 128 lower than the integers s[0..7] (bytes, in
+// integer lanes), into v[0..7]. Every sum and difference before the first
+// multiplication is an exact integer, so it is formed in the integer lanes
+// and converted to float only where a multiplication or an output takes it:
+// the float operations that remain are those of ForwardAan8 on the same
+// values, and the outputs are its outputs bit for bit. The level shift only
+// moves v[0], by 8 · 128.
+template <class DF, class VI>
+inline void ForwardAan8Shifted(DF df, const VI* s, hwy::HWY_NAMESPACE::Vec<DF>* v,
+                               const AanConstants<hwy::HWY_NAMESPACE::Vec<DF>>& k) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  using V = hn::Vec<DF>;
+  const VI tmp0 = s[0] + s[7];
+  const VI tmp7 = s[0] - s[7];
+  const VI tmp1 = s[1] + s[6];
+  const VI tmp6 = s[1] - s[6];
+  const VI tmp2 = s[2] + s[5];
+  const VI tmp5 = s[2] - s[5];
+  const VI tmp3 = s[3] + s[4];
+  const VI tmp4 = s[3] - s[4];
+
+  const VI even10 = tmp0 + tmp3;
+  const VI even13 = tmp0 - tmp3;
+  const VI even11 = tmp1 + tmp2;
+  const VI even12 = tmp1 - tmp2;
+  v[0] = hn::ConvertTo(df, even10 + even11 - hn::Set(hn::DFromV<VI>(), 8 * 128));
+  v[4] = hn::ConvertTo(df, even10 - even11);
+  const V even13f = hn::ConvertTo(df, even13);
+  const V z1 = hn::ConvertTo(df, even12 + even13) * k.c0707;
+  v[2] = even13f + z1;
+  v[6] = even13f - z1;
+
+  const VI odd10 = tmp4 + tmp5;
+  const VI odd11 = tmp5 + tmp6;
+  const VI odd12 = tmp6 + tmp7;
+  const V z5 = hn::ConvertTo(df, odd10 - odd12) * k.c0382;
+  const V z2 = hn::ConvertTo(df, odd10) * k.c0541 + z5;
+  const V z4 = hn::ConvertTo(df, odd12) * k.c1306 + z5;
+  const V z3 = hn::ConvertTo(df, odd11) * k.c0707;
+  const V tmp7f = hn::ConvertTo(df, tmp7);
+  const V z11 = tmp7f + z3;
+  const V z13 = tmp7f - z3;
+  v[5] = z13 + z2;
+  v[3] = z13 - z2;
+  v[1] = z11 + z4;
+  v[7] = z11 - z4;
+}
+
 // NOLINTNEXTLINE(google-readability-namespace-comments)
 }  // namespace HWY_NAMESPACE
 }  // namespace jpegk

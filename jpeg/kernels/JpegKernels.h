@@ -19,10 +19,16 @@ struct alignas(64) ForwardQuantTable {
   float scale[64];
   int32_t bias[64];        // divisor · 2^15
   int32_t reciprocal[64];  // ⌈2^19 / divisor⌉
-  // bias and reciprocal with rows and columns swapped, for the kernels that
-  // quantise a transform held by columns (scale is symmetric).
-  int32_t biasTransposed[64];
-  int32_t reciprocalTransposed[64];
+  // The same quotient in 16-bit lanes, for the kernels that hold a transform
+  // by columns and pack the columns u = 2j and 2j + 1 into 16 lanes: entry
+  // 16j + 8h + 4k + i is frequency (u = 2j + k, v = 4h + i). As bias is a
+  // multiple of 2^12, w = (|c| + bias) >> 12 is (|c| >> 12) + bias16, below
+  // 2^15; the quotient is w / (16 · divisor) in integer division, found as
+  // ((w · reciprocal16) >> 16) · shift16 >> 16 with reciprocal16 =
+  // ⌈2^(15+L) / divisor⌉ and shift16 = 2^(13−L), L = ⌈log2 divisor⌉.
+  uint16_t bias16[64];  // divisor · 8
+  uint16_t reciprocal16[64];
+  uint16_t shift16[64];
   uint16_t divisor[64];
 };
 
@@ -69,6 +75,11 @@ struct KernelSet {
   // 64 coefficients in natural order. A coefficient differs from the exactly
   // rounded quotient only where that lies within float error of a half.
   void (*forwardDctQuant)(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
+
+  // forwardDctQuant of two blocks with the same row step and table, the
+  // coefficients of first then those of second: 128 values from out on.
+  void (*forwardDctQuantPair)(const uint8_t* first, const uint8_t* second, int srcStep,
+                              const ForwardQuantTable* table, int16_t* out);
 
   // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
   // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after

@@ -25,9 +25,13 @@ void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* tabl
     table->divisor[index] = static_cast<uint16_t>(divisor);
     table->bias[index] = divisor << 15;
     table->reciprocal[index] = ((1 << 19) + divisor - 1) / divisor;
-    const int transposed = index % 8 * 8 + index / 8;
-    table->biasTransposed[transposed] = table->bias[index];
-    table->reciprocalTransposed[transposed] = table->reciprocal[index];
+    int log2 = 0;
+    while ((1 << log2) < divisor) ++log2;
+    const int u = index % 8, v = index / 8;
+    const int packed = 16 * (u / 2) + 8 * (v / 4) + 4 * (u % 2) + v % 4;
+    table->bias16[packed] = static_cast<uint16_t>(divisor << 3);
+    table->reciprocal16[packed] = static_cast<uint16_t>(((1 << (15 + log2)) + divisor - 1) / divisor);
+    table->shift16[packed] = static_cast<uint16_t>(1 << (13 - log2));
   }
   for (int v = 0; v < 8; ++v) {
     for (int u = 0; u < 8; ++u) {

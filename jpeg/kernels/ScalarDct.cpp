@@ -55,5 +55,11 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   }
 }
 
+void ForwardDctQuantPair(const uint8_t* first, const uint8_t* second, int srcStep,
+                         const ForwardQuantTable* table, int16_t* out) {
+  ForwardDctQuant(first, srcStep, table, out);
+  ForwardDctQuant(second, srcStep, table, out + 64);
+}
+
 }  // namespace scalar
 }  // namespace jpegk

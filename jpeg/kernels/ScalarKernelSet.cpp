@@ -11,6 +11,7 @@ const KernelSet& ScalarKernels() {
       scalar::PlanarToYCbCr,
       scalar::DownsampleH2V2,
       scalar::ForwardDctQuant,
+      scalar::ForwardDctQuantPair,
       scalar::EncodeBlock,
       scalar::EncodeBlocks,
       scalar::FlushBits,

@@ -332,28 +332,57 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> raw, cons
   return hn::Sub(hn::Xor(quotient, sign), sign);
 }
 
+// The raw outputs times the scale, rounded (c), and |c| >> 12, below 2^15
+// since |c| ≤ 2^26.
+template <class DF>
+HWY_INLINE void ScaleAndMagnitude(DF df, hn::Vec<DF> raw, const float* scale,
+                                  hn::Vec<hn::RebindToSigned<DF>>& scaled,
+                                  hn::Vec<hn::RebindToSigned<DF>>& magnitude) {
+  scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, scale)));
+  magnitude = hn::ShiftRight<12>(hn::Abs(scaled));
+}
+
+// q where sign is positive, −q where it is negative, 0 where it is 0 (q is
+// then 0 as well).
+template <class V>
+HWY_INLINE V ApplySign(V q, V sign) {
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 16) return V{_mm256_sign_epi16(q.raw, sign.raw)};
+#endif
+#if HWY_TARGET == HWY_SSE4
+  if constexpr (hn::MaxLanes(hn::DFromV<V>()) == 8) return V{_mm_sign_epi16(q.raw, sign.raw)};
+#endif
+  return hn::IfThenElse(hn::Lt(sign, hn::Zero(hn::DFromV<V>())), hn::Neg(q), q);
+}
+
 // Quantises a block of eight-lane vectors held by columns (part[0][u] lane v
-// is frequency (u, v)) with the transposed table, and turns it into rows in
-// 16-bit lanes, where a transpose costs half the shuffles of one in floats.
-// The saturating pack of columns u and u + 1 leaves, in each 128-bit half,
-// four frequencies of u then the same four of u + 1: the low halves carry
-// v = 0-3 and the high halves v = 4-7, two 4 × 8 transposes side by side
-// done with in-half interleaves.
+// is frequency (u, v)) and turns it into rows. Columns u and u + 1 go into
+// 16-bit lanes together (the saturating pack leaves, in each 128-bit half,
+// four frequencies of u then the same four of u + 1) and are divided there,
+// 16 at a time, with the table's bias16, reciprocal16 and shift16 in that
+// order. In 16-bit lanes a transpose costs half the shuffles of one in
+// floats: the low halves carry v = 0-3 and the high halves v = 4-7, two
+// 4 × 8 transposes side by side done with in-half interleaves.
 template <class DF>
 HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const ForwardQuantTable* table,
                                          int16_t* out) {
   const hn::Repartition<int16_t, DF> dPair;
-  const hn::Half<decltype(dPair)> dRow;
+  const hn::RebindToUnsigned<decltype(dPair)> dPairU;
   const hn::Repartition<int64_t, DF> d64;
   hn::Vec<decltype(dPair)> pairs[4];
   for (int j = 0; j < 4; ++j) {
     const int u = 2 * j;
-    // The scale is symmetric in u and v.
-    const auto first = Quantise(df, block.part[0][u], table->scale + 8 * u, table->biasTransposed + 8 * u,
-                                table->reciprocalTransposed + 8 * u);
-    const auto second = Quantise(df, block.part[0][u + 1], table->scale + 8 * u + 8,
-                                 table->biasTransposed + 8 * u + 8, table->reciprocalTransposed + 8 * u + 8);
-    pairs[j] = hn::ReorderDemote2To(dPair, first, second);
+    hn::Vec<hn::RebindToSigned<DF>> scaled[2], magnitude[2];
+    for (int k = 0; k < 2; ++k) {
+      // The scale is symmetric in u and v.
+      ScaleAndMagnitude(df, block.part[0][u + k], table->scale + 8 * (u + k), scaled[k], magnitude[k]);
+    }
+    const auto sixteenths =
+        hn::Add(hn::BitCast(dPairU, hn::ReorderDemote2To(dPair, magnitude[0], magnitude[1])),
+                hn::Load(dPairU, table->bias16 + 16 * j));
+    const auto quotient = hn::MulHigh(hn::MulHigh(sixteenths, hn::Load(dPairU, table->reciprocal16 + 16 * j)),
+                                      hn::Load(dPairU, table->shift16 + 16 * j));
+    pairs[j] = ApplySign(hn::BitCast(dPair, quotient), hn::ReorderDemote2To(dPair, scaled[0], scaled[1]));
   }
   // Columns 0, 2 / 1, 3 / 4, 6 / 5, 7 interleaved by frequency.
   const auto t0 = hn::InterleaveLower(dPair, pairs[0], pairs[1]);
@@ -369,13 +398,19 @@ HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const For
                                             hn::BitCast(dPair, hn::InterleaveUpper(d64, w0, w2)),
                                             hn::BitCast(dPair, hn::InterleaveLower(d64, w1, w3)),
                                             hn::BitCast(dPair, hn::InterleaveUpper(d64, w1, w3))};
-  for (int v = 0; v < 4; ++v) {
-    hn::StoreU(hn::LowerHalf(dRow, rows[v]), dRow, out + 8 * v);
-    hn::StoreU(hn::UpperHalf(dRow, rows[v]), dRow, out + 8 * v + 32);
+  // rows[v] holds rows v and v + 4: two rows in a row per store.
+  for (int v = 0; v < 4; v += 2) {
+    hn::StoreU(hn::ConcatLowerLower(dPair, rows[v + 1], rows[v]), dPair, out + 8 * v);
+    hn::StoreU(hn::ConcatUpperUpper(dPair, rows[v + 1], rows[v]), dPair, out + 8 * v + 32);
   }
 }
 
-void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
+// Transforms and quantises kCount blocks, writing their coefficients one
+// after the other; each stage runs on every block before the next, so that
+// the blocks' dependency chains overlap.
+template <int kCount>
+HWY_INLINE void ForwardDctQuantBlocks(const uint8_t* const* src, int srcStep, const ForwardQuantTable* table,
+                                      int16_t* out) {
   using DF = hn::CappedTag<float, 8>;
   const DF df;
   const hn::RebindToSigned<DF> di;
@@ -387,38 +422,50 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   const AanConstants<hn::Vec<DF>> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
                                        hn::Set(df, kAan1306)};
 
-  Block block;
-  for (size_t h = 0; h < kParts; ++h) {
-    for (int y = 0; y < 8; ++y) {
-      const auto samples =
-          hn::PromoteTo(di, hn::LoadU(d8, src + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
-      block.part[h][y] = hn::ConvertTo(df, samples);
+  // Down the columns, from the samples in integer lanes: part[h][v] holds
+  // frequency v of columns lanes·h on, of the samples less 128.
+  Block block[kCount];
+  for (int b = 0; b < kCount; ++b) {
+    for (size_t h = 0; h < kParts; ++h) {
+      hn::Vec<decltype(di)> samples[8];
+      for (int y = 0; y < 8; ++y) {
+        samples[y] =
+            hn::PromoteTo(di, hn::LoadU(d8, src[b] + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
+      }
+      ForwardAan8Shifted(df, samples, block[b].part[h], k);
     }
   }
-  // Down the columns: part[h][v] holds frequency v of columns lanes·h on.
-  for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
   // Along the rows, after turning columns into rows.
-  Transpose(df, block);
-  for (size_t h = 0; h < kParts; ++h) ForwardAan8(block.part[h], k);
+  for (int b = 0; b < kCount; ++b) Transpose(df, block[b]);
+  for (int b = 0; b < kCount; ++b) {
+    for (size_t h = 0; h < kParts; ++h) ForwardAan8(block[b].part[h], k);
+  }
   if constexpr (kLanes == 8) {
-    // part[0][u] holds the frequencies v of column u; the level shift lands
-    // on the DC term, 128 · 64.
-    block.part[0][0] =
-        hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
-    StoreTransposedQuotients(df, block, table, out);
+    // part[0][u] holds the frequencies v of column u.
+    for (int b = 0; b < kCount; ++b) StoreTransposedQuotients(df, block[b], table, out + 64 * b);
   } else {
-    Transpose(df, block);
-    block.part[0][0] =
-        hn::Sub(block.part[0][0], hn::IfThenElseZero(hn::FirstN(df, 1), hn::Set(df, kDcLevelShift)));
-    for (size_t h = 0; h < kParts; ++h) {
-      for (int v = 0; v < 8; ++v) {
-        const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
-        hn::StoreU(hn::DemoteTo(d16, Quantise(df, block.part[h][v], table->scale + index, table->bias + index,
-                                              table->reciprocal + index)),
-                   d16, out + index);
+    for (int b = 0; b < kCount; ++b) {
+      Transpose(df, block[b]);
+      for (size_t h = 0; h < kParts; ++h) {
+        for (int v = 0; v < 8; ++v) {
+          const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
+          hn::StoreU(hn::DemoteTo(d16, Quantise(df, block[b].part[h][v], table->scale + index,
+                                                table->bias + index, table->reciprocal + index)),
+                     d16, out + 64 * b + index);
+        }
       }
     }
   }
+}
+
+void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
+  ForwardDctQuantBlocks<1>(&src, srcStep, table, out);
+}
+
+void ForwardDctQuantPair(const uint8_t* first, const uint8_t* second, int srcStep,
+                         const ForwardQuantTable* table, int16_t* out) {
+  const uint8_t* const src[2] = {first, second};
+  ForwardDctQuantBlocks<2>(src, srcStep, table, out);
 }
 
 // The non-zero coefficients of a block as a bitmap in zig-zag order. The mask
@@ -513,6 +560,7 @@ const KernelSet* TargetKernelSetWith() {
       PlanarToYCbCr,
       DownsampleH2V2,
       ForwardDctQuant,
+      ForwardDctQuantPair,
       EncodeBlock<kLzcnt>,
       EncodeBlocks<kLzcnt>,
       scalar::FlushBits,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jpeg/kernels/JpegKernels.h"
@@ -170,6 +171,21 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
         set->forwardDctQuant(image.data() + offset, kStep, &table, have);
         for (int i = 0; i < 64; ++i) {
           ASSERT_EQ(have[i], want[i]) << set->target << " offset " << offset << " coefficient " << i;
+        }
+      }
+      // Pairs side by side, overlapping, the same block twice and blocks far
+      // apart, in either order; exactly 128 coefficients written.
+      for (int offset = 0; offset + 8 <= kStep; offset += 7) {
+        for (int other : {offset + 8, offset + 3, offset, (offset * 13 + 101) % (kStep - 8)}) {
+          if (other + 8 > kStep) continue;
+          for (const auto& order : {std::make_pair(offset, other), std::make_pair(other, offset)}) {
+            std::vector<int16_t> want(128 + 8, 0x5A5A), have = want;
+            jpegk::ScalarKernels().forwardDctQuant(image.data() + order.first, kStep, &table, want.data());
+            jpegk::ScalarKernels().forwardDctQuant(image.data() + order.second, kStep, &table, want.data() + 64);
+            set->forwardDctQuantPair(image.data() + order.first, image.data() + order.second, kStep, &table,
+                                     have.data());
+            ASSERT_EQ(have, want) << set->target << " pair " << order.first << ", " << order.second;
+          }
         }
       }
     }
@@ -419,6 +435,32 @@ TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
         ++failures;
     }
     EXPECT_EQ(failures, 0) << "divisor " << divisor;
+  }
+}
+
+// The 16-bit lanes of the 256-bit kernels divide w = (|c| >> 12) + bias16,
+// which is (|c| + d·2^15) >> 12, by 16d as ((w · reciprocal16) >> 16) ·
+// shift16 >> 16. The reference's quotient
+// depends on c only through its sign and units = (|c| + d·2^15) >> 16 =
+// w >> 4, as units · ⌈2^19 / d⌉ >> 19, so agreeing with that on every w up to
+// the one of |c| = 2^26 covers every c.
+TEST(QuantiseScaled, SixteenBitLanesGiveTheReferenceQuotientForEveryDivisor) {
+  for (int divisor = 1; divisor <= 255; ++divisor) {
+    std::array<uint8_t, 64> zigzag;
+    zigzag.fill(static_cast<uint8_t>(divisor));
+    jpegk::ForwardQuantTable table;
+    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    const uint32_t reciprocal = table.reciprocal16[0], shift = table.shift16[0];
+    ASSERT_EQ(table.bias16[0] << 12, table.bias[0]);
+    const int32_t last = ((1 << 26) >> 12) + table.bias16[0];
+    ASSERT_LT(last, 1 << 15);
+    long failures = 0;
+    for (int32_t w = table.bias16[0]; w <= last; ++w) {
+      const uint32_t quotient = (((static_cast<uint32_t>(w) * reciprocal) >> 16) * shift) >> 16;
+      const uint32_t want = (static_cast<uint32_t>(w >> 4) * static_cast<uint32_t>(table.reciprocal[0])) >> 19;
+      if (quotient != want) ++failures;
+    }
+    ASSERT_EQ(failures, 0) << "divisor " << divisor;
   }
 }
 
