@@ -1,7 +1,7 @@
 #pragma once
 // The block coder of the vector kernel sets: the coefficients arrive in
 // natural order with a bitmap of the non-zero ones in zig-zag order, which is
-// walked with count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 32-bit
+// walked with count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 64-bit
 // words; a word without an FF byte is stored at once, only the rare word with
 // one goes out byte by byte with its stuffed 00. The caller has checked that
 // kMaxCodedBlockBytes are free, so no store is checked against the capacity.
@@ -20,58 +20,66 @@ namespace fast {
 class WordWriter {
  public:
   WordWriter(uint8_t* out, const HuffmanCoderState& state)
-      : out_(out), accumulator_(state.accumulator), bitCount_(state.bitCount) {}
+      : out_(out), accumulator_(state.accumulator), free_(64 - state.bitCount) {}
 
-  // count ≤ 32 bits; at most 31 bits are pending on entry.
+  // count ≤ 32 bits, nothing set above them. The accumulator holds 64 - free_
+  // pending bits in its low end (anything above them is shifted out before it
+  // is written); a put that overfills it completes the word with the high
+  // bits of bits, writes the word and keeps bits whole, its low end pending.
   inline void Put(uint64_t bits, int count) {
-    accumulator_ = (accumulator_ << count) | bits;
-    bitCount_ += count;
-    if (bitCount_ >= 32) {
-      bitCount_ -= 32;
-      PutWord(static_cast<uint32_t>(accumulator_ >> bitCount_));
+    free_ -= count;
+    if (__builtin_expect(free_ >= 0, 1)) {
+      accumulator_ = (accumulator_ << count) | bits;
+      return;
     }
+    const int spill = -free_;
+    PutWord((accumulator_ << (count - spill)) | (bits >> spill));
+    accumulator_ = bits;
+    free_ += 64;
   }
 
   uint8_t* out() const { return out_; }
-  // Whole bytes among the pending bits (at most 3), written or not.
-  int pendingBytes() const { return bitCount_ >> 3; }
+  // Whole bytes among the pending bits (at most 8), written or not.
+  int pendingBytes() const { return (64 - free_) >> 3; }
 
-  // Writes the whole bytes still pending (at most 3), leaving fewer than 8
+  // Writes the whole bytes still pending (at most 8), leaving fewer than 8
   // bits; without an FF among them in one store.
   inline uint8_t* Finish(HuffmanCoderState* state) {
-    const int bytes = bitCount_ >> 3;
+    const int pending = 64 - free_;
+    const int bytes = pending >> 3;
+    const int rest = pending & 7;
     if (bytes != 0) {
-      const int rest = bitCount_ & 7;
-      const uint32_t word = static_cast<uint32_t>(accumulator_ >> rest) << (32 - 8 * bytes);
-      const uint32_t inverted = ~word | (0xFFFFFFFFu >> (8 * bytes));  // only the bytes written count
-      if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-        const uint32_t bigEndian = __builtin_bswap32(word);
-        std::memcpy(out_, &bigEndian, 4);
+      const uint64_t word = accumulator_ << free_;
+      // Only the bytes written count; the shift in two steps allows 8 bytes.
+      const uint64_t inverted = ~word | ((~uint64_t{0} >> (8 * bytes - 1)) >> 1);
+      if (!HasZeroByte(inverted)) {
+        const uint64_t bigEndian = __builtin_bswap64(word);
+        std::memcpy(out_, &bigEndian, 8);
         out_ += bytes;
-        bitCount_ = rest;
       } else {
-        while (bitCount_ >= 8) {
-          bitCount_ -= 8;
-          PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
-        }
+        for (int shift = 56; shift > 56 - 8 * bytes; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
       }
     }
-    state->accumulator = accumulator_ & ((uint64_t{1} << bitCount_) - 1);
-    state->bitCount = bitCount_;
+    state->accumulator = accumulator_ & ((uint64_t{1} << rest) - 1);
+    state->bitCount = rest;
+    free_ = 64 - rest;
     return out_;
   }
 
  private:
-  inline void PutWord(uint32_t word) {
+  static inline bool HasZeroByte(uint64_t value) {
+    return ((value - 0x0101010101010101u) & ~value & 0x8080808080808080u) != 0;
+  }
+
+  inline void PutWord(uint64_t word) {
     // A byte of word is FF exactly when the same byte of ~word is 0.
-    const uint32_t inverted = ~word;
-    if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-      const uint32_t bigEndian = __builtin_bswap32(word);
-      std::memcpy(out_, &bigEndian, 4);
-      out_ += 4;
+    if (!HasZeroByte(~word)) {
+      const uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(out_, &bigEndian, 8);
+      out_ += 8;
       return;
     }
-    for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
   }
 
   inline void PutByte(uint8_t value) {
@@ -81,7 +89,7 @@ class WordWriter {
 
   uint8_t* out_;
   uint64_t accumulator_;
-  int bitCount_;
+  int free_;  // 64 minus the pending bits
 };
 
 // With kLzcnt the leading zeros are counted with LZCNT, which the caller has
