@@ -122,10 +122,33 @@ inline uint32_t ExtraBits(int value, int category) {
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
 }
 
+// The AC coefficients baseline can code, magnitudes up to 1023, with their
+// category and extra bits looked up: entry[v + 1023] = extra << 8 | category.
+constexpr int kMaxSmallValue = 1023;
+
+struct SmallValueBits {
+  uint32_t entry[2 * kMaxSmallValue + 1];
+};
+
+constexpr SmallValueBits MakeSmallValueBits() {
+  SmallValueBits table{};
+  for (int value = -kMaxSmallValue; value <= kMaxSmallValue; ++value) {
+    const int magnitude = value < 0 ? -value : value;
+    int category = 0;
+    while ((magnitude >> category) != 0) ++category;
+    const uint32_t extra = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
+    table.entry[value + kMaxSmallValue] = extra << 8 | static_cast<uint32_t>(category);
+  }
+  return table;
+}
+
+inline constexpr SmallValueBits kSmallValueBits = MakeSmallValueBits();
+
 // Codes one block given in natural order into writer; nonZero has bit k set
-// when zig-zag position k is not 0 (bit 0 is ignored). Returns 1 when a symbol
-// had no code, else 0. kLzcnt as for Category.
-template <bool kLzcnt>
+// when zig-zag position k is not 0 (bit 0 is ignored). With kSmallValues the
+// caller has found every AC coefficient within ±kMaxSmallValue. Returns 1
+// when a symbol had no code, else 0. kLzcnt as for Category.
+template <bool kLzcnt, bool kSmallValues>
 __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
                                                           uint64_t nonZero, int16_t* lastDc,
                                                           const HuffmanCoderTable* dc,
@@ -157,6 +180,18 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
       } else {
         writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
       }
+    }
+    if (kSmallValues) {
+      const uint32_t bits = (kSmallValueBits.entry + kMaxSmallValue)[natural[kZigzagToNatural[k]]];
+      const int category = static_cast<int>(bits & 0xFF);
+      const uint32_t entry = ac->codeLength[(run << 4) | category];
+      if (__builtin_expect(entry == 0, 0)) {
+        bad = 1;
+        continue;
+      }
+      writer.Put((static_cast<uint64_t>(entry >> 8) << category) | (bits >> 8),
+                 static_cast<int>(entry & 0xFF) + category);
+      continue;
     }
     const int value = natural[kZigzagToNatural[k]];
     const int category = NonZeroCategory<kLzcnt>(value);

@@ -450,18 +450,26 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
 // The non-zero coefficients of a block as a bitmap in zig-zag order. The mask
 // goes through bytes: the bits of a mask of 16-bit lanes would be gathered
 // with PEXT, which is slow on some processors.
-HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
+HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
   // Zero flags packed to bytes in place: each 128-bit half takes a row from
   // the first register then a row from the second, which gives the groups
   // kZigzagShuffles expects; the bytes go into zig-zag order and their sign
   // bits out through movemask.
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i limit = _mm256_set1_epi16(fast::kMaxSmallValue);
+  // The DC coefficient, coded as a difference, does not count among the
+  // small values.
+  const __m256i acOnly = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   __m256i flags[4];
+  __m256i beyond = zero;
   for (int i = 0; i < 4; ++i) {
-    flags[i] = _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i)),
-                                  zero);
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
+    flags[i] = _mm256_cmpeq_epi16(v, zero);
+    if (i == 0) v = _mm256_and_si256(v, acOnly);
+    beyond = _mm256_or_si256(beyond, _mm256_subs_epu16(_mm256_abs_epi16(v), limit));
   }
+  *small = _mm256_testz_si256(beyond, beyond) != 0;
   const __m256i rows0213 = _mm256_packs_epi16(flags[0], flags[1]);
   const __m256i rows4657 = _mm256_packs_epi16(flags[2], flags[3]);
   const __m256i groups[4] = {
@@ -485,14 +493,37 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
   alignas(8) uint8_t maskBytes[8];
   const auto zero = hn::Zero(d16);
   const auto zero8 = hn::Zero(d8);
+  const auto above = hn::Set(d16, fast::kMaxSmallValue);
+  const auto below = hn::Set(d16, -fast::kMaxSmallValue);
+  // The DC coefficient, coded as a difference, does not count among the
+  // small values.
+  const auto acOnly = hn::VecFromMask(d16, hn::Not(hn::FirstN(d16, 1)));
+  auto beyond = zero;
   for (size_t i = 0; i < 64; i += lanes) {
-    const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(hn::LoadU(d16, coefficients + i), zero)));
+    const auto v = hn::LoadU(d16, coefficients + i);
+    const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(v, zero)));
     hn::StoreMaskBits(d8, hn::Lt(flags, zero8), maskBytes + i / 8);
+    const auto outside = hn::VecFromMask(d16, hn::Or(hn::Gt(v, above), hn::Lt(v, below)));
+    beyond = hn::Or(beyond, i == 0 ? hn::And(outside, acOnly) : outside);
   }
   uint64_t nonZero = 0;
   for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
+  *small = hn::AllTrue(d16, hn::Eq(beyond, zero));
   return nonZero;
 #endif
+}
+
+// Codes one block, through the table of small values when every AC
+// coefficient is one.
+template <bool kLzcnt>
+HWY_INLINE int PutBlock(fast::WordWriter& writer, const int16_t* coefficients, int16_t* lastDc,
+                        const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
+  bool small;
+  const uint64_t nonZero = NonZeroZigzagBits(coefficients, &small);
+  if (__builtin_expect(small, 1)) {
+    return fast::PutNaturalBlock<kLzcnt, true>(writer, coefficients, nonZero, lastDc, dc, ac);
+  }
+  return fast::PutNaturalBlock<kLzcnt, false>(writer, coefficients, nonZero, lastDc, dc, ac);
 }
 
 template <bool kLzcnt>
@@ -502,8 +533,7 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
   fast::WordWriter writer(buffer + *position, *state);
-  const int bad =
-      fast::PutNaturalBlock<kLzcnt>(writer, coefficients, NonZeroZigzagBits(coefficients), lastDc, dc, ac);
+  const int bad = PutBlock<kLzcnt>(writer, coefficients, lastDc, dc, ac);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
@@ -528,8 +558,7 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       writer.Finish(state);
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     }
-    const int16_t* block = blocks + 64 * coded;
-    bad |= fast::PutNaturalBlock<kLzcnt>(writer, block, NonZeroZigzagBits(block), lastDc, dc, ac);
+    bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, lastDc, dc, ac);
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
