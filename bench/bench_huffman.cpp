@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,25 +117,51 @@ Workload MakeWorkload(bool colour, int side) {
   return work;
 }
 
-// Codes the whole workload into stream, flushing as the engine does when the
-// room runs short; returns the stream length.
-size_t CodeAll(const jpegk::KernelSet& set, const Workload& work, const Tables& tables, std::vector<uint8_t>& out) {
-  jpegk::HuffmanCoderState state;
-  jpegk::ResetHuffmanCoderState(&state);
-  int16_t lastDc[3] = {0, 0, 0};
-  int position = 0;
-  const int capacity = static_cast<int>(out.size());
-  for (const Call& call : work.calls) {
-    const bool luma = call.component == 0;
-    const int coded = set.encodeBlocks(work.blocks.data() + 64 * static_cast<size_t>(call.first), call.count,
-                                       out.data(), capacity, &position, &lastDc[call.component],
-                                       luma ? &tables.dcLuma : &tables.dcChroma,
-                                       luma ? &tables.acLuma : &tables.acChroma, &state);
-    if (coded != call.count) return 0;
+// The engine codes blocks the transform has just written into a small
+// buffer, into a bit-stream buffer that it empties whenever the room runs
+// short: both stay in the cache. So each call's blocks are first copied into
+// a scratch buffer (copyOnly does only that), and the stream goes into a
+// buffer of kStreamBytes, appended to stream when one is given.
+constexpr int kStreamBytes = 16384;
+
+struct Coder {
+  const Workload& work;
+  const Tables& tables;
+  std::vector<int16_t> scratch;
+  std::vector<uint8_t> buffer;
+
+  Coder(const Workload& w, const Tables& t) : work(w), tables(t), scratch(64 * 32), buffer(kStreamBytes) {}
+
+  // False when a call coded fewer blocks than it was given.
+  bool CodeAll(const jpegk::KernelSet& set, std::vector<uint8_t>* stream, bool copyOnly = false) {
+    jpegk::HuffmanCoderState state;
+    jpegk::ResetHuffmanCoderState(&state);
+    int16_t lastDc[3] = {0, 0, 0};
+    int position = 0;
+    const auto empty = [&] {
+      if (stream != nullptr) stream->insert(stream->end(), buffer.begin(), buffer.begin() + position);
+      position = 0;
+    };
+    for (const Call& call : work.calls) {
+      std::copy_n(work.blocks.begin() + 64 * static_cast<ptrdiff_t>(call.first), 64 * call.count, scratch.begin());
+      if (copyOnly) continue;
+      if (kStreamBytes - position <= jpegk::kMaxCodedBlockBytes) empty();
+      const bool luma = call.component == 0;
+      for (int done = 0; done < call.count;) {
+        const int coded = set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(), kStreamBytes,
+                                           &position, &lastDc[call.component], luma ? &tables.dcLuma : &tables.dcChroma,
+                                           luma ? &tables.acLuma : &tables.acChroma, &state);
+        if (coded == 0) return false;
+        done += coded;
+        if (done < call.count) empty();
+      }
+    }
+    if (kStreamBytes - position < 8) empty();
+    set.flushBits(buffer.data(), kStreamBytes, &position, &state);
+    empty();
+    return true;
   }
-  set.flushBits(out.data(), capacity, &position, &state);
-  return static_cast<size_t>(position);
-}
+};
 
 bool RunCase(bool colour, int side, int pairs, double* ratio) {
   const Workload work = MakeWorkload(colour, side);
@@ -142,24 +169,28 @@ bool RunCase(bool colour, int side, int pairs, double* ratio) {
   const jpegk::KernelSet& scalar = jpegk::ScalarKernels();
   const jpegk::KernelSet& selected = jpegk::SelectKernels();
   const size_t blockCount = work.blocks.size() / 64;
-  std::vector<uint8_t> scalarOut(blockCount * 600 + 4096), selectedOut(scalarOut.size());
-  const size_t scalarSize = CodeAll(scalar, work, tables, scalarOut);
-  const size_t selectedSize = CodeAll(selected, work, tables, selectedOut);
-  const bool identical = scalarSize != 0 && scalarSize == selectedSize &&
-                         std::equal(scalarOut.begin(), scalarOut.begin() + scalarSize, selectedOut.begin());
+  Coder coder(work, tables);
+  std::vector<uint8_t> scalarStream, selectedStream;
+  const bool identical = coder.CodeAll(scalar, &scalarStream) && coder.CodeAll(selected, &selectedStream) &&
+                         scalarStream == selectedStream;
   std::printf("case %s %dx%d q%d: %zu blocks, %zu calls, %.1f bits per block, streams %s\n",
               colour ? "RGB->4:2:0" : "grey", side, side, kQuality, blockCount, work.calls.size(),
-              8.0 * scalarSize / blockCount, identical ? "identical" : "DIFFER");
+              8.0 * scalarStream.size() / blockCount, identical ? "identical" : "DIFFER");
 
-  const auto runSelected = [&] { CodeAll(selected, work, tables, selectedOut); };
-  const auto runScalar = [&] { CodeAll(scalar, work, tables, scalarOut); };
+  const auto runSelected = [&] { coder.CodeAll(selected, nullptr); };
+  const auto runScalar = [&] { coder.CodeAll(scalar, nullptr); };
   const benchcommon::PairStatistics stats = benchcommon::TimePairs(runSelected, runScalar, pairs);
   const benchcommon::PairStatistics control = benchcommon::TimePairs(runSelected, runSelected, pairs);
+  const benchcommon::PairStatistics copies =
+      benchcommon::TimePairs([&] { coder.CodeAll(selected, nullptr, true); }, runSelected, pairs);
   const bool controlOk = std::fabs(control.medianRatio - 1.0) <= 0.02;
-  std::printf("  %s %.2f ns/block, scalar %.2f ns/block\n", selected.target,
-              stats.medianSecondsA * 1e9 / blockCount, stats.medianSecondsB * 1e9 / blockCount);
-  std::printf("  %d pairs: median ratio %s/scalar %.3f, min %.3f, max %.3f\n", stats.pairs, selected.target,
-              stats.medianRatio, stats.minRatio, stats.maxRatio);
+  const double copyNs = copies.medianSecondsA * 1e9 / blockCount;
+  std::printf("  %s %.2f ns/block, scalar %.2f ns/block, of which copying the blocks %.2f ns/block\n",
+              selected.target, stats.medianSecondsA * 1e9 / blockCount, stats.medianSecondsB * 1e9 / blockCount,
+              copyNs);
+  std::printf("  %d pairs: median ratio %s/scalar %.3f, min %.3f, max %.3f; less the copying %.3f\n", stats.pairs,
+              selected.target, stats.medianRatio, stats.minRatio, stats.maxRatio,
+              (stats.medianSecondsA * 1e9 / blockCount - copyNs) / (stats.medianSecondsB * 1e9 / blockCount - copyNs));
   std::printf("  A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
               control.maxRatio, controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
   *ratio = stats.medianRatio;
