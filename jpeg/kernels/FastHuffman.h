@@ -123,11 +123,13 @@ inline uint32_t ExtraBits(int value, int category) {
 }
 
 // The AC coefficients baseline can code, magnitudes up to 1023, with their
-// category and extra bits looked up: entry[v + 1023] = extra << 8 | category.
+// extra bits and category looked up by value + kMaxSmallValue; two tables, so
+// that each comes with its load and needs no unpacking.
 constexpr int kMaxSmallValue = 1023;
 
 struct SmallValueBits {
-  uint32_t entry[2 * kMaxSmallValue + 1];
+  uint16_t extra[2 * kMaxSmallValue + 1];
+  uint8_t category[2 * kMaxSmallValue + 1];
 };
 
 constexpr SmallValueBits MakeSmallValueBits() {
@@ -136,8 +138,9 @@ constexpr SmallValueBits MakeSmallValueBits() {
     const int magnitude = value < 0 ? -value : value;
     int category = 0;
     while ((magnitude >> category) != 0) ++category;
-    const uint32_t extra = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
-    table.entry[value + kMaxSmallValue] = extra << 8 | static_cast<uint32_t>(category);
+    const uint32_t bits = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
+    table.extra[value + kMaxSmallValue] = static_cast<uint16_t>(bits);
+    table.category[value + kMaxSmallValue] = static_cast<uint8_t>(category);
   }
   return table;
 }
@@ -168,45 +171,67 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
 
   const uint32_t zrl = ac->codeLength[0xF0];
   uint64_t rest = nonZero & ~uint64_t{1};
-  int previous = 0;
-  while (rest != 0) {
-    const int k = __builtin_ctzll(rest);
-    rest &= rest - 1;
-    int run = k - previous - 1;
-    previous = k;
-    for (; run > 15; run -= 16) {
-      if (zrl == 0) {
-        bad = 1;
-      } else {
-        writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
+  // The zig-zag position after the last coefficient coded; the run of zeros
+  // before position k is k - next.
+  unsigned next = 1;
+  if (kSmallValues) {
+    const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
+    const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
+    const uint32_t* const codes = ac->codeLength;
+    while (rest != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
+      rest &= rest - 1;
+      unsigned run = k - next;
+      next = k + 1;
+      if (__builtin_expect(run > 15, 0)) {
+        for (; run > 15; run -= 16) {
+          if (zrl == 0) {
+            bad = 1;
+          } else {
+            writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
+          }
+        }
       }
-    }
-    if (kSmallValues) {
-      const uint32_t bits = (kSmallValueBits.entry + kMaxSmallValue)[natural[kZigzagToNatural[k]]];
-      const int category = static_cast<int>(bits & 0xFF);
-      const uint32_t entry = ac->codeLength[(run << 4) | category];
+      const int value = natural[kZigzagToNatural[k]];
+      const uint32_t category = smallCategory[value];
+      const uint32_t extra = smallExtra[value];
+      const uint32_t entry = codes[(run << 4) | category];
       if (__builtin_expect(entry == 0, 0)) {
         bad = 1;
         continue;
       }
-      writer.Put((static_cast<uint64_t>(entry >> 8) << category) | (bits >> 8),
-                 static_cast<int>(entry & 0xFF) + category);
-      continue;
+      writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra,
+                 static_cast<int>((entry & 0xFF) + category));
     }
-    const int value = natural[kZigzagToNatural[k]];
-    const int category = NonZeroCategory<kLzcnt>(value);
-    // (run << 4) | category stays below 256 even for the categories beyond 10
-    // that have no symbol, so the entry is fetched before they are ruled out.
-    const uint32_t entry = ac->codeLength[(run << 4) | category];
-    if ((category > 10) | (entry == 0)) {
-      bad = 1;
-      continue;
+  } else {
+    while (rest != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
+      rest &= rest - 1;
+      unsigned run = k - next;
+      next = k + 1;
+      for (; run > 15; run -= 16) {
+        if (zrl == 0) {
+          bad = 1;
+        } else {
+          writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
+        }
+      }
+      const int value = natural[kZigzagToNatural[k]];
+      const int category = NonZeroCategory<kLzcnt>(value);
+      // (run << 4) | category stays below 256 even for the categories beyond
+      // 10 that have no symbol, so the entry is fetched before they are ruled
+      // out.
+      const uint32_t entry = ac->codeLength[(run << 4) | static_cast<unsigned>(category)];
+      if ((category > 10) | (entry == 0)) {
+        bad = 1;
+        continue;
+      }
+      const int length = static_cast<int>(entry & 0xFF);
+      writer.Put((static_cast<uint64_t>(entry >> 8) << category) | ExtraBits(value, category),
+                 length + category);
     }
-    const int length = static_cast<int>(entry & 0xFF);
-    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | ExtraBits(value, category),
-               length + category);
   }
-  if (previous != 63) {
+  if (next != 64) {
     const uint32_t eob = ac->codeLength[0x00];
     if (eob == 0) {
       bad = 1;
