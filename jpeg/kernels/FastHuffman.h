@@ -174,41 +174,15 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
   unsigned next = 1;
-  if (kSmallValues) {
-    const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
-    const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
-    const uint32_t* const codes = ac->codeLength;
-    while (rest != 0) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
-      rest &= rest - 1;
-      unsigned run = k - next;
-      next = k + 1;
-      if (__builtin_expect(run > 15, 0)) {
-        for (; run > 15; run -= 16) {
-          if (zrl == 0) {
-            bad = 1;
-          } else {
-            writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
-          }
-        }
-      }
-      const int value = natural[kZigzagToNatural[k]];
-      const uint32_t category = smallCategory[value];
-      const uint32_t extra = smallExtra[value];
-      const uint32_t entry = codes[(run << 4) | category];
-      if (__builtin_expect(entry == 0, 0)) {
-        bad = 1;
-        continue;
-      }
-      writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra,
-                 static_cast<int>((entry & 0xFF) + category));
-    }
-  } else {
-    while (rest != 0) {
-      const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
-      rest &= rest - 1;
-      unsigned run = k - next;
-      next = k + 1;
+  const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
+  const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
+  const uint32_t* const codes = ac->codeLength;
+  while (rest != 0) {
+    const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
+    rest &= rest - 1;
+    unsigned run = k - next;
+    next = k + 1;
+    if (__builtin_expect(run > 15, 0)) {
       for (; run > 15; run -= 16) {
         if (zrl == 0) {
           bad = 1;
@@ -216,20 +190,30 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
           writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
         }
       }
-      const int value = natural[kZigzagToNatural[k]];
-      const int category = NonZeroCategory<kLzcnt>(value);
+    }
+    const int value = natural[kZigzagToNatural[k]];
+    uint32_t category, extra, entry;
+    if (kSmallValues) {
+      category = smallCategory[value];
+      extra = smallExtra[value];
+      entry = codes[(run << 4) | category];
+      if (__builtin_expect(entry == 0, 0)) {
+        bad = 1;
+        continue;
+      }
+    } else {
+      category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
       // (run << 4) | category stays below 256 even for the categories beyond
       // 10 that have no symbol, so the entry is fetched before they are ruled
       // out.
-      const uint32_t entry = ac->codeLength[(run << 4) | static_cast<unsigned>(category)];
+      entry = codes[(run << 4) | category];
       if ((category > 10) | (entry == 0)) {
         bad = 1;
         continue;
       }
-      const int length = static_cast<int>(entry & 0xFF);
-      writer.Put((static_cast<uint64_t>(entry >> 8) << category) | ExtraBits(value, category),
-                 length + category);
+      extra = ExtraBits(value, static_cast<int>(category));
     }
+    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra, static_cast<int>((entry & 0xFF) + category));
   }
   if (next != 64) {
     const uint32_t eob = ac->codeLength[0x00];

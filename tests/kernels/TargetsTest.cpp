@@ -309,6 +309,13 @@ RunResult CodeRuns(const jpegk::KernelSet& set, const std::vector<std::array<int
   return result;
 }
 
+void ExpectSameRuns(const RunResult& have, const RunResult& want, const std::string& what) {
+  EXPECT_EQ(have.stream, want.stream) << what;
+  EXPECT_EQ(have.counts, want.counts) << what;
+  EXPECT_EQ(have.lastDc, want.lastDc) << what;
+  EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+}
+
 TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   jpegk::HuffmanCoderTable dc, ac;
   ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
@@ -328,13 +335,9 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
       const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac);
       EXPECT_EQ(want.stream, single.bytes) << "capacity " << capacity << " run " << runLength;
       for (const jpegk::KernelSet* set : VectorSets()) {
-        const RunResult have = CodeRuns(*set, blocks, capacity, runLength, dc, ac);
-        const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
-                                 " run " + std::to_string(runLength);
-        EXPECT_EQ(have.stream, want.stream) << what;
-        EXPECT_EQ(have.counts, want.counts) << what;
-        EXPECT_EQ(have.lastDc, want.lastDc) << what;
-        EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+        ExpectSameRuns(CodeRuns(*set, blocks, capacity, runLength, dc, ac), want,
+                       std::string(set->target) + " capacity " + std::to_string(capacity) + " run " +
+                           std::to_string(runLength));
       }
     }
   }
@@ -402,14 +405,10 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceOnEdgeBlocks) {
     ExpectSameStream(Code(*set, blocks, dc, ac), want, set->target);
     for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 9, 700}) {
       for (int runLength : {1, 3, 64}) {
-        const RunResult wantRuns = CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac);
-        const RunResult have = CodeRuns(*set, blocks, capacity, runLength, dc, ac);
-        const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
-                                 " run " + std::to_string(runLength);
-        EXPECT_EQ(have.stream, wantRuns.stream) << what;
-        EXPECT_EQ(have.counts, wantRuns.counts) << what;
-        EXPECT_EQ(have.lastDc, wantRuns.lastDc) << what;
-        EXPECT_EQ(have.badSymbol, wantRuns.badSymbol) << what;
+        ExpectSameRuns(CodeRuns(*set, blocks, capacity, runLength, dc, ac),
+                       CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac),
+                       std::string(set->target) + " capacity " + std::to_string(capacity) + " run " +
+                           std::to_string(runLength));
       }
     }
   }
