@@ -1,8 +1,9 @@
 // The Huffman block coder of the selected kernel set against the scalar
 // reference, on the coefficients of a photo-like picture at quality 87.
 //
-//   bench_huffman [420|grey|both] [--pairs N] [--side N]
+//   bench_huffman [420|grey|both] [--pairs N] [--side N] [--target NAME]
 //
+// --target times that kernel set (AVX2, SSE4, ...) in place of the selected one.
 // The blocks are transformed once (scalar kernels) and then coded the way the
 // engine codes them: a colour picture MCU by MCU (four Y blocks in one call,
 // then Cb and Cr one block each), a grey one in runs of 32 blocks. Each case:
@@ -163,11 +164,10 @@ struct Coder {
   }
 };
 
-bool RunCase(bool colour, int side, int pairs, double* ratio) {
+bool RunCase(const jpegk::KernelSet& selected, bool colour, int side, int pairs, double* ratio) {
   const Workload work = MakeWorkload(colour, side);
   const Tables tables;
   const jpegk::KernelSet& scalar = jpegk::ScalarKernels();
-  const jpegk::KernelSet& selected = jpegk::SelectKernels();
   const size_t blockCount = work.blocks.size() / 64;
   Coder coder(work, tables);
   std::vector<uint8_t> scalarStream, selectedStream;
@@ -198,7 +198,7 @@ bool RunCase(bool colour, int side, int pairs, double* ratio) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: bench_huffman [420|grey|both] [--pairs N] [--side N]\n");
+  std::fprintf(stderr, "usage: bench_huffman [420|grey|both] [--pairs N] [--side N] [--target NAME]\n");
   return 2;
 }
 
@@ -208,11 +208,14 @@ int main(int argc, char** argv) {
   std::string mode = "both";
   int pairs = 31;
   int side = 1024;
+  std::string target;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--pairs" && i + 1 < argc) {
       pairs = std::atoi(argv[++i]);
       if (pairs < 1) return Usage();
+    } else if (arg == "--target" && i + 1 < argc) {
+      target = argv[++i];
     } else if (arg == "--side" && i + 1 < argc) {
       side = std::atoi(argv[++i]);
       if (side < 16 || side % 16 != 0) return Usage();
@@ -220,6 +223,17 @@ int main(int argc, char** argv) {
       mode = arg;
     } else {
       return Usage();
+    }
+  }
+  const jpegk::KernelSet* selected = &jpegk::SelectKernels();
+  if (!target.empty()) {
+    selected = nullptr;
+    for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+      if (target == set->target) selected = set;
+    }
+    if (selected == nullptr) {
+      std::fprintf(stderr, "no kernel set %s on this machine\n", target.c_str());
+      return 2;
     }
   }
   int core = -1;
@@ -233,7 +247,7 @@ int main(int argc, char** argv) {
   for (bool colour : {true, false}) {
     if ((colour && mode == "grey") || (!colour && mode == "420")) continue;
     double ratio = 0;
-    allOk &= RunCase(colour, side, pairs, &ratio);
+    allOk &= RunCase(*selected, colour, side, pairs, &ratio);
     worst = std::max(worst, ratio);
   }
   if (!allOk) std::printf("note: a stream differed or an A/A control fell outside 1.00 +- 0.02\n");
