@@ -81,7 +81,8 @@ Workload MakeWorkload(bool colour, int side) {
   if (!colour) {
     work.blocks = PlaneBlocks(image.bands[0], side, side, luma.forward);
     const int count = static_cast<int>(work.blocks.size() / 64);
-    for (int first = 0; first < count; first += 32) work.calls.push_back({first, std::min(32, count - first), 0});
+    for (int first = 0; first < count; first += 32)
+      work.calls.push_back({first, std::min(32, count - first), 0});
     return work;
   }
   const jpegk::KernelSet& scalar = jpegk::ScalarKernels();
@@ -144,14 +145,16 @@ struct Coder {
       position = 0;
     };
     for (const Call& call : work.calls) {
-      std::copy_n(work.blocks.begin() + 64 * static_cast<ptrdiff_t>(call.first), 64 * call.count, scratch.begin());
+      std::copy_n(work.blocks.begin() + 64 * static_cast<ptrdiff_t>(call.first), 64 * call.count,
+                  scratch.begin());
       if (copyOnly) continue;
       if (kStreamBytes - position <= jpegk::kMaxCodedBlockBytes) empty();
       const bool luma = call.component == 0;
       for (int done = 0; done < call.count;) {
-        const int coded = set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(), kStreamBytes,
-                                           &position, &lastDc[call.component], luma ? &tables.dcLuma : &tables.dcChroma,
-                                           luma ? &tables.acLuma : &tables.acChroma, &state);
+        const int coded =
+            set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(), kStreamBytes,
+                             &position, &lastDc[call.component], luma ? &tables.dcLuma : &tables.dcChroma,
+                             luma ? &tables.acLuma : &tables.acChroma, &state);
         if (coded == 0) return false;
         done += coded;
         if (done < call.count) empty();
@@ -186,11 +189,12 @@ bool RunCase(const jpegk::KernelSet& selected, bool colour, int side, int pairs,
   const bool controlOk = std::fabs(control.medianRatio - 1.0) <= 0.02;
   const double copyNs = copies.medianSecondsA * 1e9 / blockCount;
   std::printf("  %s %.2f ns/block, scalar %.2f ns/block, of which copying the blocks %.2f ns/block\n",
-              selected.target, stats.medianSecondsA * 1e9 / blockCount, stats.medianSecondsB * 1e9 / blockCount,
-              copyNs);
-  std::printf("  %d pairs: median ratio %s/scalar %.3f, min %.3f, max %.3f; less the copying %.3f\n", stats.pairs,
-              selected.target, stats.medianRatio, stats.minRatio, stats.maxRatio,
-              (stats.medianSecondsA * 1e9 / blockCount - copyNs) / (stats.medianSecondsB * 1e9 / blockCount - copyNs));
+              selected.target, stats.medianSecondsA * 1e9 / blockCount,
+              stats.medianSecondsB * 1e9 / blockCount, copyNs);
+  std::printf("  %d pairs: median ratio %s/scalar %.3f, min %.3f, max %.3f; less the copying %.3f\n",
+              stats.pairs, selected.target, stats.medianRatio, stats.minRatio, stats.maxRatio,
+              (stats.medianSecondsA * 1e9 / blockCount - copyNs) /
+                  (stats.medianSecondsB * 1e9 / blockCount - copyNs));
   std::printf("  A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
               control.maxRatio, controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
   *ratio = stats.medianRatio;

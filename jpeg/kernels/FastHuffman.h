@@ -213,7 +213,8 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
       }
       extra = ExtraBits(value, static_cast<int>(category));
     }
-    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra, static_cast<int>((entry & 0xFF) + category));
+    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra,
+               static_cast<int>((entry & 0xFF) + category));
   }
   if (next != 64) {
     const uint32_t eob = ac->codeLength[0x00];

@@ -94,7 +94,8 @@ constexpr ZigzagShuffles MakeZigzagShuffles() {
     const int column = order.natural[k] % 8;
     const int group = (row >> 2) * 2 + (row & 1);
     for (int s = 0; s < 4; ++s) {
-      shuffles.index[k / 32][s][k % 32] = s == group ? static_cast<uint8_t>(((row >> 1) & 1) * 8 + column) : 0x80;
+      shuffles.index[k / 32][s][k % 32] =
+          s == group ? static_cast<uint8_t>(((row >> 1) & 1) * 8 + column) : 0x80;
     }
   }
   return shuffles;
@@ -447,7 +448,8 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   }
 }
 
-// The non-zero coefficients of a block as a bitmap in zig-zag order. The mask
+// The non-zero coefficients of a block as a bitmap in zig-zag order; small
+// tells whether every AC coefficient lies within ±kMaxSmallValue. The mask
 // goes through bytes: the bits of a mask of 16-bit lanes would be gathered
 // with PEXT, which is slow on some processors.
 HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) {

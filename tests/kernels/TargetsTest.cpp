@@ -371,7 +371,8 @@ std::vector<std::array<int16_t, 64>> EdgeBlocks() {
     for (const auto& coefficients : cases) {
       std::array<int16_t, 64> block{};
       block[0] = static_cast<int16_t>(dc);
-      for (const Coefficient& c : coefficients) block[jpegk::kZigzagToNatural[c.zigzag]] = static_cast<int16_t>(c.value);
+      for (const Coefficient& c : coefficients)
+        block[jpegk::kZigzagToNatural[c.zigzag]] = static_cast<int16_t>(c.value);
       blocks.push_back(block);
     }
     std::array<int16_t, 64> ones;
