@@ -1,7 +1,7 @@
 #pragma once
 // The block coder of the vector kernel sets: the coefficients arrive in
 // natural order with a bitmap of the non-zero ones in zig-zag order, which is
-// walked with count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 32-bit
+// walked with count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 64-bit
 // words; a word without an FF byte is stored at once, only the rare word with
 // one goes out byte by byte with its stuffed 00. The caller has checked that
 // kMaxCodedBlockBytes are free, so no store is checked against the capacity.
@@ -20,58 +20,66 @@ namespace fast {
 class WordWriter {
  public:
   WordWriter(uint8_t* out, const HuffmanCoderState& state)
-      : out_(out), accumulator_(state.accumulator), bitCount_(state.bitCount) {}
+      : out_(out), accumulator_(state.accumulator), free_(64 - state.bitCount) {}
 
-  // count ≤ 32 bits; at most 31 bits are pending on entry.
+  // count ≤ 32 bits, nothing set above them. The accumulator holds 64 - free_
+  // pending bits in its low end (anything above them is shifted out before it
+  // is written); a put that overfills it completes the word with the high
+  // bits of bits, writes the word and keeps bits whole, its low end pending.
   inline void Put(uint64_t bits, int count) {
-    accumulator_ = (accumulator_ << count) | bits;
-    bitCount_ += count;
-    if (bitCount_ >= 32) {
-      bitCount_ -= 32;
-      PutWord(static_cast<uint32_t>(accumulator_ >> bitCount_));
+    free_ -= count;
+    if (__builtin_expect(free_ >= 0, 1)) {
+      accumulator_ = (accumulator_ << count) | bits;
+      return;
     }
+    const int spill = -free_;
+    PutWord((accumulator_ << (count - spill)) | (bits >> spill));
+    accumulator_ = bits;
+    free_ += 64;
   }
 
   uint8_t* out() const { return out_; }
-  // Whole bytes among the pending bits (at most 3), written or not.
-  int pendingBytes() const { return bitCount_ >> 3; }
+  // Whole bytes among the pending bits (at most 8), written or not.
+  int pendingBytes() const { return (64 - free_) >> 3; }
 
-  // Writes the whole bytes still pending (at most 3), leaving fewer than 8
+  // Writes the whole bytes still pending (at most 8), leaving fewer than 8
   // bits; without an FF among them in one store.
   inline uint8_t* Finish(HuffmanCoderState* state) {
-    const int bytes = bitCount_ >> 3;
+    const int pending = 64 - free_;
+    const int bytes = pending >> 3;
+    const int rest = pending & 7;
     if (bytes != 0) {
-      const int rest = bitCount_ & 7;
-      const uint32_t word = static_cast<uint32_t>(accumulator_ >> rest) << (32 - 8 * bytes);
-      const uint32_t inverted = ~word | (0xFFFFFFFFu >> (8 * bytes));  // only the bytes written count
-      if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-        const uint32_t bigEndian = __builtin_bswap32(word);
-        std::memcpy(out_, &bigEndian, 4);
+      const uint64_t word = accumulator_ << free_;
+      // Only the bytes written count; the shift in two steps allows 8 bytes.
+      const uint64_t inverted = ~word | ((~uint64_t{0} >> (8 * bytes - 1)) >> 1);
+      if (!HasZeroByte(inverted)) {
+        const uint64_t bigEndian = __builtin_bswap64(word);
+        std::memcpy(out_, &bigEndian, 8);
         out_ += bytes;
-        bitCount_ = rest;
       } else {
-        while (bitCount_ >= 8) {
-          bitCount_ -= 8;
-          PutByte(static_cast<uint8_t>(accumulator_ >> bitCount_));
-        }
+        for (int shift = 56; shift > 56 - 8 * bytes; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
       }
     }
-    state->accumulator = accumulator_ & ((uint64_t{1} << bitCount_) - 1);
-    state->bitCount = bitCount_;
+    state->accumulator = accumulator_ & ((uint64_t{1} << rest) - 1);
+    state->bitCount = rest;
+    free_ = 64 - rest;
     return out_;
   }
 
  private:
-  inline void PutWord(uint32_t word) {
+  static inline bool HasZeroByte(uint64_t value) {
+    return ((value - 0x0101010101010101u) & ~value & 0x8080808080808080u) != 0;
+  }
+
+  inline void PutWord(uint64_t word) {
     // A byte of word is FF exactly when the same byte of ~word is 0.
-    const uint32_t inverted = ~word;
-    if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-      const uint32_t bigEndian = __builtin_bswap32(word);
-      std::memcpy(out_, &bigEndian, 4);
-      out_ += 4;
+    if (!HasZeroByte(~word)) {
+      const uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(out_, &bigEndian, 8);
+      out_ += 8;
       return;
     }
-    for (int shift = 24; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
   }
 
   inline void PutByte(uint8_t value) {
@@ -81,7 +89,7 @@ class WordWriter {
 
   uint8_t* out_;
   uint64_t accumulator_;
-  int bitCount_;
+  int free_;  // 64 minus the pending bits
 };
 
 // With kLzcnt the leading zeros are counted with LZCNT, which the caller has
@@ -114,10 +122,36 @@ inline uint32_t ExtraBits(int value, int category) {
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
 }
 
+// The AC coefficients baseline can code, magnitudes up to 1023, with their
+// extra bits and category looked up by value + kMaxSmallValue; two tables, so
+// that each comes with its load and needs no unpacking.
+constexpr int kMaxSmallValue = 1023;
+
+struct SmallValueBits {
+  uint16_t extra[2 * kMaxSmallValue + 1];
+  uint8_t category[2 * kMaxSmallValue + 1];
+};
+
+constexpr SmallValueBits MakeSmallValueBits() {
+  SmallValueBits table{};
+  for (int value = -kMaxSmallValue; value <= kMaxSmallValue; ++value) {
+    const int magnitude = value < 0 ? -value : value;
+    int category = 0;
+    while ((magnitude >> category) != 0) ++category;
+    const uint32_t bits = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
+    table.extra[value + kMaxSmallValue] = static_cast<uint16_t>(bits);
+    table.category[value + kMaxSmallValue] = static_cast<uint8_t>(category);
+  }
+  return table;
+}
+
+inline constexpr SmallValueBits kSmallValueBits = MakeSmallValueBits();
+
 // Codes one block given in natural order into writer; nonZero has bit k set
-// when zig-zag position k is not 0 (bit 0 is ignored). Returns 1 when a symbol
-// had no code, else 0. kLzcnt as for Category.
-template <bool kLzcnt>
+// when zig-zag position k is not 0 (bit 0 is ignored). With kSmallValues the
+// caller has found every AC coefficient within ±kMaxSmallValue. Returns 1
+// when a symbol had no code, else 0. kLzcnt as for Category.
+template <bool kLzcnt, bool kSmallValues>
 __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
                                                           uint64_t nonZero, int16_t* lastDc,
                                                           const HuffmanCoderTable* dc,
@@ -137,33 +171,52 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
 
   const uint32_t zrl = ac->codeLength[0xF0];
   uint64_t rest = nonZero & ~uint64_t{1};
-  int previous = 0;
+  // The zig-zag position after the last coefficient coded; the run of zeros
+  // before position k is k - next.
+  unsigned next = 1;
+  const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
+  const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
+  const uint32_t* const codes = ac->codeLength;
   while (rest != 0) {
-    const int k = __builtin_ctzll(rest);
+    const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
     rest &= rest - 1;
-    int run = k - previous - 1;
-    previous = k;
-    for (; run > 15; run -= 16) {
-      if (zrl == 0) {
-        bad = 1;
-      } else {
-        writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
+    unsigned run = k - next;
+    next = k + 1;
+    if (__builtin_expect(run > 15, 0)) {
+      for (; run > 15; run -= 16) {
+        if (zrl == 0) {
+          bad = 1;
+        } else {
+          writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
+        }
       }
     }
     const int value = natural[kZigzagToNatural[k]];
-    const int category = NonZeroCategory<kLzcnt>(value);
-    // (run << 4) | category stays below 256 even for the categories beyond 10
-    // that have no symbol, so the entry is fetched before they are ruled out.
-    const uint32_t entry = ac->codeLength[(run << 4) | category];
-    if ((category > 10) | (entry == 0)) {
-      bad = 1;
-      continue;
+    uint32_t category, extra, entry;
+    if (kSmallValues) {
+      category = smallCategory[value];
+      extra = smallExtra[value];
+      entry = codes[(run << 4) | category];
+      if (__builtin_expect(entry == 0, 0)) {
+        bad = 1;
+        continue;
+      }
+    } else {
+      category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
+      // (run << 4) | category stays below 256 even for the categories beyond
+      // 10 that have no symbol, so the entry is fetched before they are ruled
+      // out.
+      entry = codes[(run << 4) | category];
+      if ((category > 10) | (entry == 0)) {
+        bad = 1;
+        continue;
+      }
+      extra = ExtraBits(value, static_cast<int>(category));
     }
-    const int length = static_cast<int>(entry & 0xFF);
-    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | ExtraBits(value, category),
-               length + category);
+    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra,
+               static_cast<int>((entry & 0xFF) + category));
   }
-  if (previous != 63) {
+  if (next != 64) {
     const uint32_t eob = ac->codeLength[0x00];
     if (eob == 0) {
       bad = 1;

@@ -76,6 +76,33 @@ constexpr ZigzagBitTables MakeZigzagBitTables() {
 
 constexpr ZigzagBitTables kZigzagBits = MakeZigzagBitTables();
 
+// The zig-zag order as byte shuffles for the 256-bit targets. A block's flags,
+// one byte per coefficient, sit in four 16-byte groups, group s holding row
+// (s & 1) + 4(s >> 1) then the row two below it; each group broadcast to
+// both halves of a register is shuffled by index[j][s] into the zig-zag
+// positions 32j to 32j + 31 it holds (0x80, giving 0, elsewhere), and the
+// four results ORed.
+struct ZigzagShuffles {
+  alignas(32) uint8_t index[2][4][32];
+};
+
+constexpr ZigzagShuffles MakeZigzagShuffles() {
+  const ZigzagOrder order = MakeZigzagOrder();
+  ZigzagShuffles shuffles{};
+  for (int k = 0; k < 64; ++k) {
+    const int row = order.natural[k] / 8;
+    const int column = order.natural[k] % 8;
+    const int group = (row >> 2) * 2 + (row & 1);
+    for (int s = 0; s < 4; ++s) {
+      shuffles.index[k / 32][s][k % 32] =
+          s == group ? static_cast<uint8_t>(((row >> 1) & 1) * 8 + column) : 0x80;
+    }
+  }
+  return shuffles;
+}
+
+constexpr ZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
+
 #if defined(__x86_64__) || defined(__i386__)
 // LZCNT is reported in bit 5 of ECX of the extended leaf 0x80000001.
 [[maybe_unused]] bool HasLzcnt() {
@@ -468,31 +495,45 @@ void ForwardDctQuantPair(const uint8_t* first, const uint8_t* second, int srcSte
   ForwardDctQuantBlocks<2>(src, srcStep, table, out);
 }
 
-// The non-zero coefficients of a block as a bitmap in zig-zag order. The mask
+// The non-zero coefficients of a block as a bitmap in zig-zag order; small
+// tells whether every AC coefficient lies within ±kMaxSmallValue. The mask
 // goes through bytes: the bits of a mask of 16-bit lanes would be gathered
 // with PEXT, which is slow on some processors.
-HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
+HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
-  // Two registers of 16 coefficients packed into one of bytes in place:
-  // each 128-bit block takes a row from the first then a row from the
-  // second, so the movemask bytes hold rows 0, 2, 1, 3 (and 4, 6, 5, 7).
-  const hn::Full256<int16_t> dWide;
-  const auto zeroWide = hn::Zero(dWide);
-  uint32_t rowBits[2];
-  for (int half = 0; half < 2; ++half) {
-    const int16_t* first = coefficients + 32 * half;
-    const auto a = hn::VecFromMask(dWide, hn::Eq(hn::LoadU(dWide, first), zeroWide));
-    const auto b = hn::VecFromMask(dWide, hn::Eq(hn::LoadU(dWide, first + 16), zeroWide));
-    rowBits[half] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(a.raw, b.raw)));
+  // Zero flags packed to bytes in place: each 128-bit half takes a row from
+  // the first register then a row from the second, which gives the groups
+  // kZigzagShuffles expects; the bytes go into zig-zag order and their sign
+  // bits out through movemask.
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i limit = _mm256_set1_epi16(fast::kMaxSmallValue);
+  // The DC coefficient, coded as a difference, does not count among the
+  // small values.
+  const __m256i acOnly = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i flags[4];
+  __m256i beyond = zero;
+  for (int i = 0; i < 4; ++i) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
+    flags[i] = _mm256_cmpeq_epi16(v, zero);
+    if (i == 0) v = _mm256_and_si256(v, acOnly);
+    beyond = _mm256_or_si256(beyond, _mm256_subs_epu16(_mm256_abs_epi16(v), limit));
   }
-  constexpr int kRowOfByte[4] = {0, 2, 1, 3};
-  uint64_t nonZero = 0;
-  for (int half = 0; half < 2; ++half) {
-    for (int byte = 0; byte < 4; ++byte) {
-      nonZero |= kZigzagBits.bits[4 * half + kRowOfByte[byte]][(rowBits[half] >> (8 * byte)) & 0xFF];
+  *small = _mm256_testz_si256(beyond, beyond) != 0;
+  const __m256i rows0213 = _mm256_packs_epi16(flags[0], flags[1]);
+  const __m256i rows4657 = _mm256_packs_epi16(flags[2], flags[3]);
+  const __m256i groups[4] = {
+      _mm256_permute4x64_epi64(rows0213, 0x44), _mm256_permute4x64_epi64(rows0213, 0xEE),
+      _mm256_permute4x64_epi64(rows4657, 0x44), _mm256_permute4x64_epi64(rows4657, 0xEE)};
+  uint64_t zeroBits = 0;
+  for (int j = 0; j < 2; ++j) {
+    __m256i zigzag = zero;
+    for (int s = 0; s < 4; ++s) {
+      const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagShuffles.index[j][s]));
+      zigzag = _mm256_or_si256(zigzag, _mm256_shuffle_epi8(groups[s], index));
     }
+    zeroBits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(zigzag))) << (32 * j);
   }
-  return nonZero;
+  return ~zeroBits;
 #else
   const hn::ScalableTag<int16_t> d16;
   const hn::Rebind<int8_t, decltype(d16)> d8;
@@ -501,14 +542,37 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
   alignas(8) uint8_t maskBytes[8];
   const auto zero = hn::Zero(d16);
   const auto zero8 = hn::Zero(d8);
+  const auto above = hn::Set(d16, fast::kMaxSmallValue);
+  const auto below = hn::Set(d16, -fast::kMaxSmallValue);
+  // The DC coefficient, coded as a difference, does not count among the
+  // small values.
+  const auto acOnly = hn::VecFromMask(d16, hn::Not(hn::FirstN(d16, 1)));
+  auto beyond = zero;
   for (size_t i = 0; i < 64; i += lanes) {
-    const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(hn::LoadU(d16, coefficients + i), zero)));
+    const auto v = hn::LoadU(d16, coefficients + i);
+    const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(v, zero)));
     hn::StoreMaskBits(d8, hn::Lt(flags, zero8), maskBytes + i / 8);
+    const auto outside = hn::VecFromMask(d16, hn::Or(hn::Gt(v, above), hn::Lt(v, below)));
+    beyond = hn::Or(beyond, i == 0 ? hn::And(outside, acOnly) : outside);
   }
   uint64_t nonZero = 0;
   for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
+  *small = hn::AllTrue(d16, hn::Eq(beyond, zero));
   return nonZero;
 #endif
+}
+
+// Codes one block, through the table of small values when every AC
+// coefficient is one.
+template <bool kLzcnt>
+HWY_INLINE int PutBlock(fast::WordWriter& writer, const int16_t* coefficients, int16_t* lastDc,
+                        const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
+  bool small;
+  const uint64_t nonZero = NonZeroZigzagBits(coefficients, &small);
+  if (__builtin_expect(small, 1)) {
+    return fast::PutNaturalBlock<kLzcnt, true>(writer, coefficients, nonZero, lastDc, dc, ac);
+  }
+  return fast::PutNaturalBlock<kLzcnt, false>(writer, coefficients, nonZero, lastDc, dc, ac);
 }
 
 template <bool kLzcnt>
@@ -518,8 +582,7 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
   fast::WordWriter writer(buffer + *position, *state);
-  const int bad =
-      fast::PutNaturalBlock<kLzcnt>(writer, coefficients, NonZeroZigzagBits(coefficients), lastDc, dc, ac);
+  const int bad = PutBlock<kLzcnt>(writer, coefficients, lastDc, dc, ac);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
@@ -544,8 +607,7 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       writer.Finish(state);
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     }
-    const int16_t* block = blocks + 64 * coded;
-    bad |= fast::PutNaturalBlock<kLzcnt>(writer, block, NonZeroZigzagBits(block), lastDc, dc, ac);
+    bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, lastDc, dc, ac);
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;

@@ -325,6 +325,13 @@ RunResult CodeRuns(const jpegk::KernelSet& set, const std::vector<std::array<int
   return result;
 }
 
+void ExpectSameRuns(const RunResult& have, const RunResult& want, const std::string& what) {
+  EXPECT_EQ(have.stream, want.stream) << what;
+  EXPECT_EQ(have.counts, want.counts) << what;
+  EXPECT_EQ(have.lastDc, want.lastDc) << what;
+  EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+}
+
 TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   jpegk::HuffmanCoderTable dc, ac;
   ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
@@ -344,13 +351,81 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
       const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac);
       EXPECT_EQ(want.stream, single.bytes) << "capacity " << capacity << " run " << runLength;
       for (const jpegk::KernelSet* set : VectorSets()) {
-        const RunResult have = CodeRuns(*set, blocks, capacity, runLength, dc, ac);
-        const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
-                                 " run " + std::to_string(runLength);
-        EXPECT_EQ(have.stream, want.stream) << what;
-        EXPECT_EQ(have.counts, want.counts) << what;
-        EXPECT_EQ(have.lastDc, want.lastDc) << what;
-        EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+        ExpectSameRuns(CodeRuns(*set, blocks, capacity, runLength, dc, ac), want,
+                       std::string(set->target) + " capacity " + std::to_string(capacity) + " run " +
+                           std::to_string(runLength));
+      }
+    }
+  }
+}
+
+// Blocks at the edges of the vector coder: AC values at the ends of the range
+// it looks up and just beyond (±1023, ±1024, -32768), a large DC beside small
+// AC values, runs of 15, 16, 31 and 32 zeros, a last coefficient at 62 and 63,
+// and blocks of 1023s whose codes and extra bits are all but all ones, so
+// that FF bytes fall at every place in the 64-bit words. The DC steps through
+// values of every category to shift where the symbols fall.
+std::vector<std::array<int16_t, 64>> EdgeBlocks() {
+  struct Coefficient {
+    int zigzag;
+    int value;
+  };
+  const std::vector<std::vector<Coefficient>> cases = {
+      {{1, 1023}, {2, -1023}, {40, 1023}, {63, -1023}},
+      {{1, 1}, {5, 1024}, {9, -1}},
+      {{3, -1024}, {62, 7}},
+      {{2, -32768}, {3, 1}},
+      {{17, 1}, {33, -1}, {49, 2}},
+      {{16, 3}, {48, -3}, {63, 1}},
+      {{32, 1023}},
+      {{62, -1}},
+      {},
+  };
+  std::vector<std::array<int16_t, 64>> blocks;
+  for (int shift = 0; shift < 24; ++shift) {
+    const int dc = shift % 2 ? (1 << (shift / 2)) - 1 : -(1 << (shift / 2));
+    for (const auto& coefficients : cases) {
+      std::array<int16_t, 64> block{};
+      block[0] = static_cast<int16_t>(dc);
+      for (const Coefficient& c : coefficients)
+        block[jpegk::kZigzagToNatural[c.zigzag]] = static_cast<int16_t>(c.value);
+      blocks.push_back(block);
+    }
+    std::array<int16_t, 64> ones;
+    ones.fill(1023);
+    ones[0] = static_cast<int16_t>(dc);
+    blocks.push_back(ones);
+    ones[jpegk::kZigzagToNatural[shift + 1]] = 511;
+    blocks.push_back(ones);
+  }
+  // A DC beyond every category, beside AC values the vector coder looks up.
+  std::array<int16_t, 64> largeDc{};
+  largeDc[0] = -32768;
+  largeDc[1] = 5;
+  blocks.push_back(largeDc);
+  return blocks;
+}
+
+TEST(KernelTargets, EncodeBlocksMatchesTheReferenceOnEdgeBlocks) {
+  jpegk::HuffmanCoderTable dc, ac;
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
+            0);
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
+            0);
+  const std::vector<std::array<int16_t, 64>> blocks = EdgeBlocks();
+  const CodedStream want = Code(jpegk::ScalarKernels(), blocks, dc, ac);
+  long stuffed = 0;
+  for (size_t i = 0; i + 1 < want.bytes.size(); ++i) stuffed += want.bytes[i] == 0xFF;
+  EXPECT_GT(stuffed, 500) << "the stream is thick with FF bytes";
+  EXPECT_EQ(want.flushed, -1) << "the stream holds symbols without a code";
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    ExpectSameStream(Code(*set, blocks, dc, ac), want, set->target);
+    for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 9, 700}) {
+      for (int runLength : {1, 3, 64}) {
+        ExpectSameRuns(CodeRuns(*set, blocks, capacity, runLength, dc, ac),
+                       CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac),
+                       std::string(set->target) + " capacity " + std::to_string(capacity) + " run " +
+                           std::to_string(runLength));
       }
     }
   }
