@@ -136,6 +136,9 @@ class CJPEGEncoder {
   // bit stream whenever kMaxCodedBlockBytes or fewer bytes are free before a
   // block, as EntropyCodeStrip does.
   int CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count);
+  // CodeBlockRun for count blocks of whole MCUs laid out as mcu, from the
+  // first block of an MCU on.
+  int CodeMcuRun(const jpegk::McuCoding& mcu, const int16_t* blocks, int count);
   // SubsampleStrip without copying the ccBuffer of a 1×1 component into its
   // ssBuffer, for EncodeStrip.
   int PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution);

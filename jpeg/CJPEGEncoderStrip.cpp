@@ -156,11 +156,20 @@ int CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
 
 int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
-  // A grey scan codes runs of MCUs (one block each) in one call; a colour
-  // scan interleaves its components MCU by MCU. Either way a run's
-  // coefficients are still in the cache when they are coded.
+  // Runs of MCUs are transformed, then coded in one call: a grey scan's
+  // blocks with one set of tables, a colour scan's in the order of its MCUs,
+  // each with its component's tables. A run's coefficients are still in the
+  // cache when they are coded.
   constexpr int kGreyRun = 32;
-  const int run = componentCount == 1 ? kGreyRun : 1;
+  constexpr int kColourRun = 8;
+  const int run = componentCount == 1 ? kGreyRun : kColourRun;
+  jpegk::McuCoding mcu{};
+  for (int i = 0; i < componentCount; ++i) {
+    CJPEGColorComponent& c = components[i];
+    for (int b = 0; b < c.blocksInMcu && mcu.blockCount < jpegk::kMaxBlocksInMcu; ++b) {
+      mcu.block[mcu.blockCount++] = {dcTables[c.dcSelector].spec, acTables[c.acSelector].spec, &c.lastDc};
+    }
+  }
   for (int first = 0; first < mcusPerRow; first += run) {
     const int end = std::min(mcusPerRow, first + run);
     BlockTransformer transformer(kernels, blocks);
@@ -186,11 +195,9 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
       blocks = out;
       continue;
     }
-    for (int i = 0; i < componentCount; ++i) {
-      const int status = CodeBlockRun(components[i], blocks, components[i].blocksInMcu);
-      if (status != JpegStatus::Ok) return status;
-      blocks += 64 * components[i].blocksInMcu;
-    }
+    const int status = CodeMcuRun(mcu, blocks, static_cast<int>((out - blocks) / 64));
+    if (status != JpegStatus::Ok) return status;
+    blocks = out;
   }
   return JpegStatus::Ok;
 }
@@ -208,6 +215,22 @@ int CJPEGEncoder::CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, in
     const int coded =
         kernels->encodeBlocks(blocks + 64 * done, count - done, bitStream.buffer, bitStream.capacity,
                               &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
+    if (coded == 0) return JpegStatus::IppError;
+    done += coded;
+  }
+  return JpegStatus::Ok;
+}
+
+int CJPEGEncoder::CodeMcuRun(const jpegk::McuCoding& mcu, const int16_t* blocks, int count) {
+  for (int done = 0; done < count;) {
+    if (bitStream.position > bitStream.capacity ||
+        bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
+      const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
+      if (status != JpegStatus::Ok) return status;
+    }
+    const int coded = kernels->encodeMcuBlocks(blocks + 64 * done, count - done, &mcu, done % mcu.blockCount,
+                                               bitStream.buffer, bitStream.capacity, &bitStream.position,
+                                               huffmanState.state);
     if (coded == 0) return JpegStatus::IppError;
     done += coded;
   }

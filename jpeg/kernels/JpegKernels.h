@@ -48,6 +48,19 @@ struct HuffmanCoderState {
   int badSymbol;  // set when a block needed a symbol the table has no code for
 };
 
+// The blocks of one MCU of an interleaved scan in coding order, each with the
+// tables and the DC predictor of its component; an MCU has at most 10 blocks.
+constexpr int kMaxBlocksInMcu = 10;
+struct McuCoding {
+  struct Block {
+    const HuffmanCoderTable* dc;
+    const HuffmanCoderTable* ac;
+    int16_t* lastDc;
+  };
+  int blockCount;
+  Block block[kMaxBlocksInMcu];
+};
+
 // Worst case of one coded block, byte stuffing included; a caller that leaves
 // at least this much room after position never sees encodeBlock fail for room.
 constexpr int kMaxCodedBlockBytes = 512;
@@ -97,6 +110,13 @@ struct KernelSet {
   int (*encodeBlocks)(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
                       int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                       HuffmanCoderState* state);
+
+  // encodeBlocks for the MCUs of an interleaved scan laid out as mcu: block
+  // i of the run is block (first + i) % mcu->blockCount of its MCU and is
+  // coded with that block's tables and predictor. The bits stay in registers
+  // from component to component.
+  int (*encodeMcuBlocks)(const int16_t* blocks, int count, const McuCoding* mcu, int first, uint8_t* buffer,
+                         int capacity, int* position, HuffmanCoderState* state);
 
   // Writes the pending bits, completing the last byte with 1-bits (stuffed as
   // above). 0, -1 when the room ran out or a bad symbol was met in the scan.

@@ -152,6 +152,18 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
   return coded;
 }
 
+int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int first, uint8_t* buffer,
+                    int capacity, int* position, HuffmanCoderState* state) {
+  int coded = 0;
+  for (int j = first; coded < count && *position >= 0 && capacity - *position > kMaxCodedBlockBytes;
+       ++coded) {
+    const McuCoding::Block& block = mcu->block[j];
+    EncodeBlock(blocks + 64 * coded, buffer, capacity, position, block.lastDc, block.dc, block.ac, state);
+    if (++j == mcu->blockCount) j = 0;
+  }
+  return coded;
+}
+
 int FlushBits(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state) {
   BitWriter writer(buffer, capacity, *position, *state);
   if (writer.badSymbol() || !writer.PadToByte()) return -1;

@@ -14,6 +14,7 @@ const KernelSet& ScalarKernels() {
       scalar::ForwardDctQuantPair,
       scalar::EncodeBlock,
       scalar::EncodeBlocks,
+      scalar::EncodeMcuBlocks,
       scalar::FlushBits,
   };
   return kScalar;

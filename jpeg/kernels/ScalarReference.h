@@ -23,6 +23,8 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
 int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
                  int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                  HuffmanCoderState* state);
+int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int first, uint8_t* buffer,
+                    int capacity, int* position, HuffmanCoderState* state);
 int FlushBits(uint8_t* buffer, int capacity, int* position, HuffmanCoderState* state);
 
 // round(scaled / 2^16 / divisor), halves away from zero, for |scaled| below

@@ -615,6 +615,31 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
 }
 
 template <bool kLzcnt>
+int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int first, uint8_t* buffer,
+                    int capacity, int* position, HuffmanCoderState* state) {
+  if (*position < 0) return 0;
+  fast::WordWriter writer(buffer + *position, *state);
+  int bad = 0;
+  int coded = 0;
+  for (int j = first; coded < count; ++coded) {
+    // The same room test as EncodeBlocks.
+    const int written = static_cast<int>(writer.out() - buffer);
+    const int pending = writer.pendingBytes();
+    if (capacity - (written + 2 * pending) <= kMaxCodedBlockBytes) {
+      if (capacity - (written + pending) <= kMaxCodedBlockBytes) break;
+      writer.Finish(state);
+      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
+    }
+    const McuCoding::Block& block = mcu->block[j];
+    bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, block.lastDc, block.dc, block.ac);
+    if (++j == mcu->blockCount) j = 0;
+  }
+  *position = static_cast<int>(writer.Finish(state) - buffer);
+  if (bad) state->badSymbol = 1;
+  return coded;
+}
+
+template <bool kLzcnt>
 const KernelSet* TargetKernelSetWith() {
   static const KernelSet kSet = {
       hwy::TargetName(HWY_TARGET),
@@ -625,6 +650,7 @@ const KernelSet* TargetKernelSetWith() {
       ForwardDctQuantPair,
       EncodeBlock<kLzcnt>,
       EncodeBlocks<kLzcnt>,
+      EncodeMcuBlocks<kLzcnt>,
       scalar::FlushBits,
   };
   return &kSet;

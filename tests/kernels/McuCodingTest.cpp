@@ -1,0 +1,150 @@
+// Coding the blocks of interleaved MCUs in one call: each block with its
+// component's tables and predictor, the same stream and stopping points as
+// coding them one by one, on every kernel set.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jpeg/JpegBaseTables.h"
+#include "jpeg/kernels/JpegKernels.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A 4:2:0 MCU: four luminance blocks, then one block of each chrominance
+// component, the two sharing the chrominance tables but not a predictor.
+int Build(const jpegbase::HuffmanLists& lists, jpegk::HuffmanCoderTable* table) {
+  return jpegk::BuildHuffmanCoderTable(lists.bits, lists.values, table);
+}
+
+struct Mcu420 {
+  jpegk::HuffmanCoderTable dcLuma, acLuma, dcChroma, acChroma;
+  int16_t lastDc[3] = {0, 0, 0};
+  jpegk::McuCoding coding{};
+
+  Mcu420() {
+    EXPECT_EQ(Build(jpegbase::kDcLuminance, &dcLuma), 0);
+    EXPECT_EQ(Build(jpegbase::kAcLuminance, &acLuma), 0);
+    EXPECT_EQ(Build(jpegbase::kDcChrominance, &dcChroma), 0);
+    EXPECT_EQ(Build(jpegbase::kAcChrominance, &acChroma), 0);
+    coding.blockCount = 6;
+    for (int b = 0; b < 4; ++b) coding.block[b] = {&dcLuma, &acLuma, &lastDc[0]};
+    coding.block[4] = {&dcChroma, &acChroma, &lastDc[1]};
+    coding.block[5] = {&dcChroma, &acChroma, &lastDc[2]};
+  }
+  Mcu420(const Mcu420&) = delete;
+  Mcu420& operator=(const Mcu420&) = delete;
+};
+
+// Sparse blocks as a photograph gives, dense ones with large values (FF bytes
+// and long codes), empty ones; with bad, a few AC values beyond the baseline
+// categories.
+std::vector<int16_t> Blocks(int count, bool bad) {
+  std::mt19937 random(7);
+  std::vector<int16_t> blocks(64 * static_cast<size_t>(count), 0);
+  for (int b = 0; b < count; ++b) {
+    int16_t* block = blocks.data() + 64 * b;
+    block[0] = static_cast<int16_t>(static_cast<int>(random() % 2047) - 1023);
+    const int kind = b % 5;
+    const int nonZero = kind == 0 ? 0 : kind == 4 ? 60 : static_cast<int>(random() % 12);
+    const int limit = kind == 4 ? 1023 : 20;
+    for (int i = 0; i < nonZero; ++i) {
+      block[1 + random() % 63] = static_cast<int16_t>(static_cast<int>(random() % (2 * limit + 1)) - limit);
+    }
+    if (bad && b % 97 == 50) block[63] = 2000;
+  }
+  return blocks;
+}
+
+struct Coded {
+  Bytes stream;
+  std::vector<int> counts;
+  std::array<int16_t, 3> lastDc{};
+  int badSymbol = 0;
+};
+
+// Runs of runLength MCUs from the first block of an MCU on, coded into a
+// buffer of the given capacity that is emptied whenever a call stops short.
+// With oneByOne, the scalar encodeBlock codes each block instead.
+Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int capacity, int runLength,
+           bool oneByOne) {
+  Mcu420 mcu;
+  Coded coded;
+  jpegk::HuffmanCoderState state;
+  jpegk::ResetHuffmanCoderState(&state);
+  Bytes buffer(capacity + 64, 0xEE);
+  int position = 0;
+  const int total = static_cast<int>(blocks.size() / 64);
+  const int run = runLength * mcu.coding.blockCount;
+  for (int first = 0; first < total; first += run) {
+    const int count = std::min(run, total - first);
+    for (int done = 0; done < count;) {
+      if (capacity - position <= jpegk::kMaxCodedBlockBytes) {
+        coded.stream.insert(coded.stream.end(), buffer.begin(), buffer.begin() + position);
+        position = 0;
+      }
+      int n = 0;
+      if (oneByOne) {
+        const jpegk::McuCoding::Block& block = mcu.coding.block[done % mcu.coding.blockCount];
+        n = jpegk::ScalarKernels().encodeBlock(blocks.data() + 64 * (first + done), buffer.data(), capacity,
+                                               &position, block.lastDc, block.dc, block.ac, &state) == 0;
+      } else {
+        n = set.encodeMcuBlocks(blocks.data() + 64 * (first + done), count - done, &mcu.coding,
+                                done % mcu.coding.blockCount, buffer.data(), capacity, &position, &state);
+      }
+      coded.counts.push_back(n);
+      if (n == 0) return coded;
+      done += n;
+    }
+  }
+  EXPECT_EQ(Bytes(buffer.begin() + capacity, buffer.end()), Bytes(64, 0xEE))
+      << set.target << " wrote past capacity";
+  buffer.resize(capacity);
+  EXPECT_EQ(set.flushBits(buffer.data(), capacity, &position, &state), state.badSymbol ? -1 : 0);
+  coded.stream.insert(coded.stream.end(), buffer.begin(), buffer.begin() + position);
+  for (int i = 0; i < 3; ++i) coded.lastDc[i] = mcu.lastDc[i];
+  coded.badSymbol = state.badSymbol;
+  return coded;
+}
+
+TEST(EncodeMcuBlocks, CodesEachBlockWithItsComponentsTablesAndPredictor) {
+  const std::vector<int16_t> blocks = Blocks(6 * 200, false);
+  const Coded want = Code(jpegk::ScalarKernels(), blocks, 1 << 20, 1, true);
+  ASSERT_EQ(want.badSymbol, 0);
+  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+    for (int runLength : {1, 3, 200}) {
+      const Coded have = Code(*set, blocks, 1 << 20, runLength, false);
+      EXPECT_EQ(have.stream, want.stream) << set->target << " run " << runLength;
+      EXPECT_EQ(have.lastDc, want.lastDc) << set->target << " run " << runLength;
+    }
+  }
+}
+
+TEST(EncodeMcuBlocks, StopsForRoomWhereTheReferenceDoesAndGoesOnMidMcu) {
+  for (bool bad : {false, true}) {
+    const std::vector<int16_t> blocks = Blocks(6 * 150, bad);
+    for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 3, 700, 4096}) {
+      const Coded want = Code(jpegk::ScalarKernels(), blocks, capacity, 8, false);
+      EXPECT_EQ(want.stream, Code(jpegk::ScalarKernels(), blocks, capacity, 8, true).stream);
+      EXPECT_EQ(want.badSymbol, bad ? 1 : 0);
+      for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+        const Coded have = Code(*set, blocks, capacity, 8, false);
+        const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
+                                 (bad ? " with bad symbols" : "");
+        EXPECT_EQ(have.stream, want.stream) << what;
+        EXPECT_EQ(have.counts, want.counts) << what;
+        EXPECT_EQ(have.lastDc, want.lastDc) << what;
+        EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
