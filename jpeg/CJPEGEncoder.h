@@ -126,6 +126,9 @@ class CJPEGEncoder {
   // ConvertStripColours for a colour strip read straight from the three band
   // buffers (width bytes per row), so that the bands are never interleaved.
   int ConvertStripPlanes(const uint8_t* const planes[3], int mcuRow);
+  // ConvertStripColours for a grey strip in the scan: a strip that needs no
+  // padding is transformed where it lies, without the copy into ccBuffer.
+  int TakeGreyStrip(int mcuRow);
   // TransformStrip and EntropyCodeStrip MCU by MCU, so that each MCU's
   // coefficients are coded while they are still in the cache; the same
   // coefficients, bytes and statuses.
@@ -143,4 +146,8 @@ class CJPEGEncoder {
   // ssBuffer, for EncodeStrip.
   int PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution);
   void ReportStripProgress(int mcuRow, double& lastReported);
+
+  // The samples of a grey strip that EncodeStrip transforms in place of
+  // ccBuffer (rows lineStep bytes apart), or null.
+  const uint8_t* greyInPlace = nullptr;
 };

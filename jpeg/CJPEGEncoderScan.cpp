@@ -45,6 +45,17 @@ int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block, const uint8_t* planes[3]) 
   return JpegStatus::Ok;
 }
 
+int CJPEGEncoder::TakeGreyStrip(int mcuRow) {
+  const int rows = mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+  greyInPlace = nullptr;
+  if (sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray && componentCount == 1 &&
+      xPadding == 0 && rows == components[0].ccRows && strip != nullptr) {
+    greyInPlace = strip;
+    return JpegStatus::Ok;
+  }
+  return ConvertStripColours(mcuRow, 0);
+}
+
 int CJPEGEncoder::EncodeScanFromSource() {
   if (componentCount == 0 || bitStream.buffer == nullptr || huffmanState.state == nullptr || !dataSource) {
     return JpegStatus::BadParameter;
@@ -64,6 +75,7 @@ int CJPEGEncoder::EncodeScanFromSource() {
     return JpegStatus::BadParameter;
   }
   StripRelease release(strip);
+  StripRelease releaseGrey(greyInPlace);
   const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
 
   double lastReported = 0.0;
@@ -79,7 +91,7 @@ int CJPEGEncoder::EncodeScanFromSource() {
     firstRow += mcuHeight;
     status = TakeStrip(*block, planes);
     if (status != JpegStatus::Ok) return status;
-    conversionStatus = channels == 3 ? ConvertStripPlanes(planes, i) : ConvertStripColours(i, 0);
+    conversionStatus = channels == 3 ? ConvertStripPlanes(planes, i) : TakeGreyStrip(i);
     status = PadAndDownsampleStrip(i, 0, false);
     if (status == JpegStatus::Ok) status = EncodeStrip(blocks, 0);
     if (status != JpegStatus::Ok) return status;

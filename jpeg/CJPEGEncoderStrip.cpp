@@ -178,9 +178,11 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
         const CJPEGColorComponent& c = components[i];
         const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
         const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
-        const uint8_t* ss = fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
-                                           : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
-        const int step = fullResolution ? c.ccStep : c.ssStep;
+        const bool inPlace = componentCount == 1 && greyInPlace != nullptr;
+        const uint8_t* ss = inPlace          ? greyInPlace
+                            : fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
+                                             : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+        const int step = inPlace ? lineStep : fullResolution ? c.ccStep : c.ssStep;
         for (int v = 0; v < c.vSampling; ++v) {
           for (int h = 0; h < c.hSampling; ++h) {
             transformer.Add(ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h), step, table);
