@@ -269,6 +269,24 @@ void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8
   const auto low = hn::Set(d16, 0xFF);
   const auto bias = hn::Add(hn::And(hn::Iota(d16, 0), hn::Set(d16, 1)), hn::Set(d16, 1));
   int i = 0;
+#if HWY_TARGET == HWY_AVX2
+  // Horizontal pairs summed by a multiply-add of the bytes with ones, and
+  // two vectors of means packed into one; the pack interleaves the 128-bit
+  // blocks of the two, which the permutation puts back in order.
+  const __m256i ones = _mm256_set1_epi8(1);
+  for (; i + 32 <= outWidth; i += 32) {
+    __m256i means[2];
+    for (int half = 0; half < 2; ++half) {
+      const auto* a = reinterpret_cast<const __m256i*>(row0 + 2 * i + 32 * half);
+      const auto* b = reinterpret_cast<const __m256i*>(row1 + 2 * i + 32 * half);
+      const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(a), ones),
+                                           _mm256_maddubs_epi16(_mm256_loadu_si256(b), ones));
+      means[half] = _mm256_srli_epi16(_mm256_add_epi16(sum, bias.raw), 2);
+    }
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(means[0], means[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+#endif
   for (; i + lanes <= outWidth; i += lanes) {
     const auto a = hn::BitCast(d16, hn::LoadU(dPairs, row0 + 2 * i));
     const auto b = hn::BitCast(d16, hn::LoadU(dPairs, row1 + 2 * i));
