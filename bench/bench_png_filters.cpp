@@ -2,13 +2,17 @@
 // on a photo-like and a map-like raster, grey + alpha and RGBA, beside libpng
 // used directly with the none filter and with its own all-filter heuristic
 // (which the encoder's "all", choosing per row, must match byte for byte).
+// Each time is the median of kRuns encodings, so that one slow run on a shared
+// machine does not pass for a difference between filters.
 
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "common/PngBenchImages.h"
@@ -19,6 +23,7 @@
 namespace {
 
 const long kSize = 2048;
+const int kRuns = 5;
 
 // Counts bytes; keeps none.
 class CountingStream : public UIC::BaseStreamOutput {
@@ -108,6 +113,22 @@ Result EncodeLibpng(const pngbench::PngBenchImage& image, int mask) {
   return result;
 }
 
+// The bytes of the last run, ok when every run was, the median time of kRuns.
+Result MedianOfRuns(const std::function<Result()>& encode) {
+  std::vector<double> times;
+  Result result;
+  bool ok = true;
+  for (int run = 0; run < kRuns; ++run) {
+    result = encode();
+    ok = ok && result.ok;
+    times.push_back(result.milliseconds);
+  }
+  std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
+  result.milliseconds = times[kRuns / 2];
+  result.ok = ok;
+  return result;
+}
+
 }  // namespace
 
 int main() {
@@ -129,12 +150,12 @@ int main() {
       auto source = image.Source();
       std::vector<Result> results;
       std::vector<const char*> names;
-      results.push_back(EncodeLibpng(image, PNG_FILTER_NONE));
+      results.push_back(MedianOfRuns([&] { return EncodeLibpng(image, PNG_FILTER_NONE); }));
       names.push_back("none (libpng)");
-      results.push_back(EncodeLibpng(image, PNG_ALL_FILTERS));
+      results.push_back(MedianOfRuns([&] { return EncodeLibpng(image, PNG_ALL_FILTERS); }));
       names.push_back("all (libpng)");
       for (const Selection& selection : selections) {
-        results.push_back(Encode(source, bands, selection.flags));
+        results.push_back(MedianOfRuns([&] { return Encode(source, bands, selection.flags); }));
         names.push_back(selection.name);
       }
       const double all = static_cast<double>(results.back().bytes);
