@@ -32,6 +32,14 @@ struct alignas(64) ForwardQuantTable {
   uint16_t divisor[64];
 };
 
+// Two blocks with the same row step and table, transformed together.
+struct BlockPair {
+  const uint8_t* first;
+  const uint8_t* second;
+  int srcStep;
+  const ForwardQuantTable* table;
+};
+
 // Code and length of each symbol, built from a DHT's counts and values, and
 // both in one word for the coders that fetch them together.
 struct HuffmanCoderTable {
@@ -89,10 +97,10 @@ struct KernelSet {
   // rounded quotient only where that lies within float error of a half.
   void (*forwardDctQuant)(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
 
-  // forwardDctQuant of two blocks with the same row step and table, the
-  // coefficients of first then those of second: 128 values from out on.
-  void (*forwardDctQuantPair)(const uint8_t* first, const uint8_t* second, int srcStep,
-                              const ForwardQuantTable* table, int16_t* out);
+  // forwardDctQuant of count pairs of blocks, pair after pair, the
+  // coefficients of each pair's first block then those of its second:
+  // 128 · count values from out on.
+  void (*forwardDctQuantPairs)(const BlockPair* pairs, int count, int16_t* out);
 
   // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
   // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after
