@@ -30,6 +30,16 @@ struct alignas(64) ForwardQuantTable {
   uint16_t reciprocal16[64];
   uint16_t shift16[64];
   uint16_t divisor[64];
+  // The same for the kernels that hold two blocks side by side, one in each
+  // 128-bit half, and frequencies v = 4p to 4p + 3 together: entry
+  // 64p + 8u + 4h + i of pairScale is scale (u, v = 4p + i) · 2^-16, for the
+  // raw outputs times 2^16 those kernels form, in both halves h; entry
+  // 64p + 16j + 8h + 4k + i of the 16-bit ones is frequency (u = 2j + k,
+  // v = 4p + i), in both halves h.
+  float pairScale[128];
+  uint16_t pairBias16[128];
+  uint16_t pairReciprocal16[128];
+  uint16_t pairShift16[128];
 };
 
 // Two blocks with the same row step and table, transformed together.
