@@ -6,13 +6,15 @@
 // The blocks are those of a 4096 × 64 medium-detail photo-like grey picture
 // (4096 blocks, row after row as the engine walks a strip), quantised with the
 // luminance table at quality 87. Each way of transforming them all (single
-// blocks, and pairs of horizontally adjacent blocks) is timed against the
-// scalar reference in interleaved pairs pinned to one core (3 warm-ups, the
-// median per-pair ratio, its min and max), and an A/A control (the vector
+// blocks, and pairs of horizontally adjacent blocks handed over one per call
+// or 16, as the engine hands over a grey run) is timed against the scalar
+// reference in interleaved pairs pinned to one core (3 warm-ups, the median
+// per-pair ratio, its min and max), and an A/A control (the vector
 // single-block kernel against itself) must land within 1.00 ± 0.02. Every
 // way must give the reference's coefficients. The last line is
-// `ratio <median of forwardDctQuantPair / reference>`.
+// `ratio <median of 16 pairs per call / reference>`.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,7 @@ void ScaleTable(const uint8_t base[64], int quality, uint8_t out[64]) {
 struct Blocks {
   std::vector<uint8_t> pixels;
   jpegk::ForwardQuantTable table;
+  std::vector<jpegk::BlockPair> pairs;  // horizontally adjacent blocks, row after row
 };
 
 // Each block through forwardDctQuant, strip by strip, left to right.
@@ -56,14 +59,14 @@ void TransformSingly(const jpegk::KernelSet& set, const Blocks& blocks, int16_t*
   }
 }
 
-// Horizontally adjacent blocks two at a time through forwardDctQuantPair.
-void TransformInPairs(const jpegk::KernelSet& set, const Blocks& blocks, int16_t* out) {
-  for (int y = 0; y < kHeight; y += 8) {
-    for (int x = 0; x < kWidth; x += 16) {
-      const uint8_t* first = blocks.pixels.data() + static_cast<size_t>(y) * kWidth + x;
-      set.forwardDctQuantPair(first, first + 8, kWidth, &blocks.table, out);
-      out += 128;
-    }
+// Horizontally adjacent blocks two at a time through forwardDctQuantPairs,
+// runPairs pairs per call.
+void TransformInPairs(const jpegk::KernelSet& set, const Blocks& blocks, int runPairs, int16_t* out) {
+  const std::vector<jpegk::BlockPair>& pairs = blocks.pairs;
+  for (size_t i = 0; i < pairs.size(); i += runPairs) {
+    const int count = static_cast<int>(std::min(pairs.size() - i, static_cast<size_t>(runPairs)));
+    set.forwardDctQuantPairs(pairs.data() + i, count, out);
+    out += 128 * count;
   }
 }
 
@@ -95,11 +98,18 @@ int main(int argc, char** argv) {
   uint8_t zigzag[64];
   ScaleTable(jpegbase::kLuminanceQuant, 87, zigzag);
   jpegk::BuildForwardQuantTable(zigzag, &blocks.table);
+  for (int y = 0; y < kHeight; y += 8) {
+    for (int x = 0; x < kWidth; x += 16) {
+      const uint8_t* first = blocks.pixels.data() + static_cast<size_t>(y) * kWidth + x;
+      blocks.pairs.push_back({first, first + 8, kWidth, &blocks.table});
+    }
+  }
 
   std::vector<int16_t> want(static_cast<size_t>(kBlocks) * 64), have(want.size());
   const std::vector<Way> ways = {
       {"forwardDctQuant", [&](int16_t* out) { TransformSingly(best, blocks, out); }},
-      {"forwardDctQuantPair", [&](int16_t* out) { TransformInPairs(best, blocks, out); }},
+      {"pairs, one per call", [&](int16_t* out) { TransformInPairs(best, blocks, 1, out); }},
+      {"pairs, 16 per call", [&](int16_t* out) { TransformInPairs(best, blocks, 16, out); }},
   };
   const auto reference = [&] { TransformSingly(scalar, blocks, want.data()); };
   reference();

@@ -9,17 +9,18 @@
 namespace {
 
 // Transforms blocks in the order given, writing their coefficients one after
-// the other; two blocks in a row with the same row step and table go through
-// forwardDctQuantPair, whose two transforms overlap.
+// the other. Two blocks in a row with the same row step and table make a
+// pair, whose two transforms overlap; the pairs go to forwardDctQuantPairs a
+// run at a time.
 class BlockTransformer {
  public:
   BlockTransformer(const jpegk::KernelSet* kernels, int16_t* out) : kernels_(kernels), out_(out) {}
 
   void Add(const uint8_t* block, int step, const jpegk::ForwardQuantTable* table) {
     if (pending_ != nullptr && step == step_ && table == table_) {
-      kernels_->forwardDctQuantPair(pending_, block, step, table, out_);
-      out_ += 128;
+      pairs_[pairCount_++] = {pending_, block, step, table};
       pending_ = nullptr;
+      if (pairCount_ == kMaxPairs) TransformPairs();
       return;
     }
     Finish();
@@ -28,9 +29,10 @@ class BlockTransformer {
     table_ = table;
   }
 
-  // Transforms the block still waiting for a partner; returns the end of the
-  // coefficients written.
+  // Transforms the pairs and the block still waiting for a partner; returns
+  // the end of the coefficients written.
   int16_t* Finish() {
+    TransformPairs();
     if (pending_ != nullptr) {
       kernels_->forwardDctQuant(pending_, step_, table_, out_);
       out_ += 64;
@@ -40,11 +42,23 @@ class BlockTransformer {
   }
 
  private:
+  // A colour scan's run of eight 4:2:0 MCUs makes 24 pairs, a grey run 16.
+  static constexpr int kMaxPairs = 32;
+
+  void TransformPairs() {
+    if (pairCount_ == 0) return;
+    kernels_->forwardDctQuantPairs(pairs_, pairCount_, out_);
+    out_ += 128 * pairCount_;
+    pairCount_ = 0;
+  }
+
   const jpegk::KernelSet* kernels_;
   int16_t* out_;
   const uint8_t* pending_ = nullptr;
   int step_ = 0;
   const jpegk::ForwardQuantTable* table_ = nullptr;
+  jpegk::BlockPair pairs_[kMaxPairs];
+  int pairCount_ = 0;
 };
 
 }  // namespace

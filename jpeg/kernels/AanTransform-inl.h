@@ -64,18 +64,20 @@ inline void ForwardAan8(V* v, const AanConstants<V>& k) {
   v[7] = z11 - z4;
 }
 
-// ForwardAan8 of samples 128 lower than the integers s[0..7] (bytes, in
-// integer lanes), into v[0..7]. Every sum and difference before the first
-// multiplication is an exact integer, so it is formed in the integer lanes
-// and converted to float only where a multiplication or an output takes it:
-// the float operations that remain are those of ForwardAan8 on the same
-// values, and the outputs are its outputs bit for bit. The level shift only
-// moves v[0], by 8 · 128.
-template <class DF, class VI>
-inline void ForwardAan8Shifted(DF df, const VI* s, hwy::HWY_NAMESPACE::Vec<DF>* v,
-                               const AanConstants<hwy::HWY_NAMESPACE::Vec<DF>>& k) {
+// The sums and differences of samples 128 lower than the integers s[0..7]
+// that ForwardAan8 takes into its first multiplications and its outputs,
+// each named after what it becomes. Every one is an exact integer, so they
+// are formed in integer lanes (16-bit lanes hold them) and converted to
+// float only where a multiplication or an output takes them. The level
+// shift only moves out0, by 8 · 128.
+template <class VI>
+struct AanSums {
+  VI out0, out4, even13, z1, z5, z2, z4, z3, tmp7;
+};
+
+template <class VI>
+inline AanSums<VI> ShiftedAanSums(const VI* s) {
   namespace hn = hwy::HWY_NAMESPACE;
-  using V = hn::Vec<DF>;
   const VI tmp0 = s[0] + s[7];
   const VI tmp7 = s[0] - s[7];
   const VI tmp1 = s[1] + s[6];
@@ -89,27 +91,54 @@ inline void ForwardAan8Shifted(DF df, const VI* s, hwy::HWY_NAMESPACE::Vec<DF>* 
   const VI even13 = tmp0 - tmp3;
   const VI even11 = tmp1 + tmp2;
   const VI even12 = tmp1 - tmp2;
-  v[0] = hn::ConvertTo(df, even10 + even11 - hn::Set(hn::DFromV<VI>(), 8 * 128));
-  v[4] = hn::ConvertTo(df, even10 - even11);
-  const V even13f = hn::ConvertTo(df, even13);
-  const V z1 = hn::ConvertTo(df, even12 + even13) * k.c0707;
-  v[2] = even13f + z1;
-  v[6] = even13f - z1;
-
   const VI odd10 = tmp4 + tmp5;
   const VI odd11 = tmp5 + tmp6;
   const VI odd12 = tmp6 + tmp7;
-  const V z5 = hn::ConvertTo(df, odd10 - odd12) * k.c0382;
-  const V z2 = hn::ConvertTo(df, odd10) * k.c0541 + z5;
-  const V z4 = hn::ConvertTo(df, odd12) * k.c1306 + z5;
-  const V z3 = hn::ConvertTo(df, odd11) * k.c0707;
-  const V tmp7f = hn::ConvertTo(df, tmp7);
-  const V z11 = tmp7f + z3;
-  const V z13 = tmp7f - z3;
+  return {even10 + even11 - hn::Set(hn::DFromV<VI>(), 8 * 128),
+          even10 - even11,
+          even13,
+          even12 + even13,
+          odd10 - odd12,
+          odd10,
+          odd12,
+          odd11,
+          tmp7};
+}
+
+// The float operations of ForwardAan8 that follow its integer sums, into
+// v[0..7]; convert(x) is the float of sum x, or that times a power of two,
+// which then scales every output alike and exactly.
+template <class V, class VI, class Convert>
+inline void ForwardAan8FromSums(const AanSums<VI>& sums, Convert convert, V* v, const AanConstants<V>& k) {
+  v[0] = convert(sums.out0);
+  v[4] = convert(sums.out4);
+  const V even13 = convert(sums.even13);
+  const V z1 = convert(sums.z1) * k.c0707;
+  v[2] = even13 + z1;
+  v[6] = even13 - z1;
+
+  const V z5 = convert(sums.z5) * k.c0382;
+  const V z2 = convert(sums.z2) * k.c0541 + z5;
+  const V z4 = convert(sums.z4) * k.c1306 + z5;
+  const V z3 = convert(sums.z3) * k.c0707;
+  const V tmp7 = convert(sums.tmp7);
+  const V z11 = tmp7 + z3;
+  const V z13 = tmp7 - z3;
   v[5] = z13 + z2;
   v[3] = z13 - z2;
   v[1] = z11 + z4;
   v[7] = z11 - z4;
+}
+
+// ForwardAan8 of samples 128 lower than the integers s[0..7] (bytes, in
+// integer lanes), into v[0..7]: the float operations that remain after the
+// integer sums are those of ForwardAan8 on the same values, and the outputs
+// are its outputs bit for bit.
+template <class DF, class VI>
+inline void ForwardAan8Shifted(DF df, const VI* s, hwy::HWY_NAMESPACE::Vec<DF>* v,
+                               const AanConstants<hwy::HWY_NAMESPACE::Vec<DF>>& k) {
+  ForwardAan8FromSums(
+      ShiftedAanSums(s), [df](VI x) { return hwy::HWY_NAMESPACE::ConvertTo(df, x); }, v, k);
 }
 
 // NOLINTNEXTLINE(google-readability-namespace-comments)

@@ -30,6 +30,24 @@ struct alignas(64) ForwardQuantTable {
   uint16_t reciprocal16[64];
   uint16_t shift16[64];
   uint16_t divisor[64];
+  // The same for the kernels that hold two blocks side by side, one in each
+  // 128-bit half, and frequencies v = 4p to 4p + 3 together: entry
+  // 64p + 8u + 4h + i of pairScale is scale (u, v = 4p + i) · 2^-16, for the
+  // raw outputs times 2^16 those kernels form, in both halves h; entry
+  // 64p + 16j + 8h + 4k + i of the 16-bit ones is frequency (u = 2j + k,
+  // v = 4p + i), in both halves h.
+  float pairScale[128];
+  uint16_t pairBias16[128];
+  uint16_t pairReciprocal16[128];
+  uint16_t pairShift16[128];
+};
+
+// Two blocks with the same row step and table, transformed together.
+struct BlockPair {
+  const uint8_t* first;
+  const uint8_t* second;
+  int srcStep;
+  const ForwardQuantTable* table;
 };
 
 // Code and length of each symbol, built from a DHT's counts and values, and
@@ -89,10 +107,10 @@ struct KernelSet {
   // rounded quotient only where that lies within float error of a half.
   void (*forwardDctQuant)(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
 
-  // forwardDctQuant of two blocks with the same row step and table, the
-  // coefficients of first then those of second: 128 values from out on.
-  void (*forwardDctQuantPair)(const uint8_t* first, const uint8_t* second, int srcStep,
-                              const ForwardQuantTable* table, int16_t* out);
+  // forwardDctQuant of count pairs of blocks, pair after pair, the
+  // coefficients of each pair's first block then those of its second:
+  // 128 · count values from out on.
+  void (*forwardDctQuantPairs)(const BlockPair* pairs, int count, int16_t* out);
 
   // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
   // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after

@@ -38,6 +38,23 @@ void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* tabl
       table->scale[v * 8 + u] = static_cast<float>(8192.0 / (kAanScale[u] * kAanScale[v]));
     }
   }
+  for (int p = 0; p < 2; ++p) {
+    for (int h = 0; h < 2; ++h) {
+      for (int i = 0; i < 4; ++i) {
+        for (int u = 0; u < 8; ++u) {
+          table->pairScale[64 * p + 8 * u + 4 * h + i] = table->scale[8 * (4 * p + i) + u] / 65536.0f;
+        }
+        for (int j = 0; j < 4; ++j) {
+          for (int k = 0; k < 2; ++k) {
+            const int from = 16 * j + 8 * p + 4 * k + i, to = 64 * p + 16 * j + 8 * h + 4 * k + i;
+            table->pairBias16[to] = table->bias16[from];
+            table->pairReciprocal16[to] = table->reciprocal16[from];
+            table->pairShift16[to] = table->shift16[from];
+          }
+        }
+      }
+    }
+  }
 }
 
 // Canonical code assignment of T.81 Annex C: codes of each length follow on

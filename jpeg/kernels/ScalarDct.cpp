@@ -55,10 +55,11 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   }
 }
 
-void ForwardDctQuantPair(const uint8_t* first, const uint8_t* second, int srcStep,
-                         const ForwardQuantTable* table, int16_t* out) {
-  ForwardDctQuant(first, srcStep, table, out);
-  ForwardDctQuant(second, srcStep, table, out + 64);
+void ForwardDctQuantPairs(const BlockPair* pairs, int count, int16_t* out) {
+  for (int i = 0; i < count; ++i, out += 128) {
+    ForwardDctQuant(pairs[i].first, pairs[i].srcStep, pairs[i].table, out);
+    ForwardDctQuant(pairs[i].second, pairs[i].srcStep, pairs[i].table, out + 64);
+  }
 }
 
 }  // namespace scalar

@@ -11,7 +11,7 @@ const KernelSet& ScalarKernels() {
       scalar::PlanarToYCbCr,
       scalar::DownsampleH2V2,
       scalar::ForwardDctQuant,
-      scalar::ForwardDctQuantPair,
+      scalar::ForwardDctQuantPairs,
       scalar::EncodeBlock,
       scalar::EncodeBlocks,
       scalar::EncodeMcuBlocks,

@@ -380,10 +380,9 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> raw, cons
 // The raw outputs times the scale, rounded (c), and |c| >> 12, below 2^15
 // since |c| ≤ 2^26.
 template <class DF>
-HWY_INLINE void ScaleAndMagnitude(DF df, hn::Vec<DF> raw, const float* scale,
-                                  hn::Vec<hn::RebindToSigned<DF>>& scaled,
+HWY_INLINE void ScaleAndMagnitude(DF df, hn::Vec<DF> product, hn::Vec<hn::RebindToSigned<DF>>& scaled,
                                   hn::Vec<hn::RebindToSigned<DF>>& magnitude) {
-  scaled = RoundScaled(df, hn::Mul(raw, hn::Load(df, scale)));
+  scaled = RoundScaled(df, product);
   magnitude = hn::ShiftRight<12>(hn::Abs(scaled));
 }
 
@@ -400,49 +399,67 @@ HWY_INLINE V ApplySign(V q, V sign) {
   return hn::IfThenElse(hn::Lt(sign, hn::Zero(hn::DFromV<V>())), hn::Neg(q), q);
 }
 
+// Quantises two vectors of raw outputs, times their scales, into 16-bit
+// lanes: the saturating pack leaves, in each 128-bit half, the four lanes of
+// a then the four of b, which are divided there, 16 at a time, with bias16,
+// reciprocal16 and shift16 laid out alike.
+template <class DF, class VU>
+HWY_INLINE hn::Vec<hn::Repartition<int16_t, DF>> QuantisePacked(DF df, hn::Vec<DF> a, hn::Vec<DF> b,
+                                                                hn::Vec<DF> scaleA, hn::Vec<DF> scaleB,
+                                                                VU bias16, VU reciprocal16, VU shift16) {
+  const hn::Repartition<int16_t, DF> dPair;
+  const hn::RebindToUnsigned<decltype(dPair)> dPairU;
+  hn::Vec<hn::RebindToSigned<DF>> scaledA, magnitudeA, scaledB, magnitudeB;
+  ScaleAndMagnitude(df, hn::Mul(a, scaleA), scaledA, magnitudeA);
+  ScaleAndMagnitude(df, hn::Mul(b, scaleB), scaledB, magnitudeB);
+  const auto sixteenths =
+      hn::Add(hn::BitCast(dPairU, hn::ReorderDemote2To(dPair, magnitudeA, magnitudeB)), bias16);
+  const auto quotient = hn::MulHigh(hn::MulHigh(sixteenths, reciprocal16), shift16);
+  return ApplySign(hn::BitCast(dPair, quotient), hn::ReorderDemote2To(dPair, scaledA, scaledB));
+}
+
+// Within each 128-bit half, pairs[j] holds frequencies v = 0-3 of columns
+// u = 2j and 2j + 1, as QuantisePacked leaves them; afterwards rows[v] holds
+// row v, columns 0-7. In 16-bit lanes a transpose costs half the shuffles of
+// one in floats.
+template <class D16>
+HWY_INLINE void TransposePacked(D16 d16, const hn::Vec<D16>* pairs, hn::Vec<D16>* rows) {
+  const hn::Repartition<int64_t, D16> d64;
+  // Columns 0, 2 / 1, 3 / 4, 6 / 5, 7 interleaved by frequency.
+  const auto t0 = hn::InterleaveLower(d16, pairs[0], pairs[1]);
+  const auto t1 = hn::InterleaveUpper(d16, pairs[0], pairs[1]);
+  const auto t2 = hn::InterleaveLower(d16, pairs[2], pairs[3]);
+  const auto t3 = hn::InterleaveUpper(d16, pairs[2], pairs[3]);
+  // Columns 0-3 and 4-7 of two frequencies each.
+  const auto w0 = hn::BitCast(d64, hn::InterleaveLower(d16, t0, t1));
+  const auto w1 = hn::BitCast(d64, hn::InterleaveUpper(d16, t0, t1));
+  const auto w2 = hn::BitCast(d64, hn::InterleaveLower(d16, t2, t3));
+  const auto w3 = hn::BitCast(d64, hn::InterleaveUpper(d16, t2, t3));
+  rows[0] = hn::BitCast(d16, hn::InterleaveLower(d64, w0, w2));
+  rows[1] = hn::BitCast(d16, hn::InterleaveUpper(d64, w0, w2));
+  rows[2] = hn::BitCast(d16, hn::InterleaveLower(d64, w1, w3));
+  rows[3] = hn::BitCast(d16, hn::InterleaveUpper(d64, w1, w3));
+}
+
 // Quantises a block of eight-lane vectors held by columns (part[0][u] lane v
-// is frequency (u, v)) and turns it into rows. Columns u and u + 1 go into
-// 16-bit lanes together (the saturating pack leaves, in each 128-bit half,
-// four frequencies of u then the same four of u + 1) and are divided there,
-// 16 at a time, with the table's bias16, reciprocal16 and shift16 in that
-// order. In 16-bit lanes a transpose costs half the shuffles of one in
-// floats: the low halves carry v = 0-3 and the high halves v = 4-7, two
-// 4 × 8 transposes side by side done with in-half interleaves.
+// is frequency (u, v)) and turns it into rows: columns u and u + 1 are packed
+// together, the low halves carrying v = 0-3 and the high halves v = 4-7.
 template <class DF>
 HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const ForwardQuantTable* table,
                                          int16_t* out) {
   const hn::Repartition<int16_t, DF> dPair;
   const hn::RebindToUnsigned<decltype(dPair)> dPairU;
-  const hn::Repartition<int64_t, DF> d64;
   hn::Vec<decltype(dPair)> pairs[4];
   for (int j = 0; j < 4; ++j) {
     const int u = 2 * j;
-    hn::Vec<hn::RebindToSigned<DF>> scaled[2], magnitude[2];
-    for (int k = 0; k < 2; ++k) {
-      // The scale is symmetric in u and v.
-      ScaleAndMagnitude(df, block.part[0][u + k], table->scale + 8 * (u + k), scaled[k], magnitude[k]);
-    }
-    const auto sixteenths =
-        hn::Add(hn::BitCast(dPairU, hn::ReorderDemote2To(dPair, magnitude[0], magnitude[1])),
-                hn::Load(dPairU, table->bias16 + 16 * j));
-    const auto quotient = hn::MulHigh(hn::MulHigh(sixteenths, hn::Load(dPairU, table->reciprocal16 + 16 * j)),
-                                      hn::Load(dPairU, table->shift16 + 16 * j));
-    pairs[j] = ApplySign(hn::BitCast(dPair, quotient), hn::ReorderDemote2To(dPair, scaled[0], scaled[1]));
+    // The scale is symmetric in u and v.
+    pairs[j] = QuantisePacked(
+        df, block.part[0][u], block.part[0][u + 1], hn::Load(df, table->scale + 8 * u),
+        hn::Load(df, table->scale + 8 * u + 8), hn::Load(dPairU, table->bias16 + 16 * j),
+        hn::Load(dPairU, table->reciprocal16 + 16 * j), hn::Load(dPairU, table->shift16 + 16 * j));
   }
-  // Columns 0, 2 / 1, 3 / 4, 6 / 5, 7 interleaved by frequency.
-  const auto t0 = hn::InterleaveLower(dPair, pairs[0], pairs[1]);
-  const auto t1 = hn::InterleaveUpper(dPair, pairs[0], pairs[1]);
-  const auto t2 = hn::InterleaveLower(dPair, pairs[2], pairs[3]);
-  const auto t3 = hn::InterleaveUpper(dPair, pairs[2], pairs[3]);
-  // Columns 0-3 and 4-7 of two frequencies each.
-  const auto w0 = hn::BitCast(d64, hn::InterleaveLower(dPair, t0, t1));
-  const auto w1 = hn::BitCast(d64, hn::InterleaveUpper(dPair, t0, t1));
-  const auto w2 = hn::BitCast(d64, hn::InterleaveLower(dPair, t2, t3));
-  const auto w3 = hn::BitCast(d64, hn::InterleaveUpper(dPair, t2, t3));
-  const hn::Vec<decltype(dPair)> rows[4] = {hn::BitCast(dPair, hn::InterleaveLower(d64, w0, w2)),
-                                            hn::BitCast(dPair, hn::InterleaveUpper(d64, w0, w2)),
-                                            hn::BitCast(dPair, hn::InterleaveLower(d64, w1, w3)),
-                                            hn::BitCast(dPair, hn::InterleaveUpper(d64, w1, w3))};
+  hn::Vec<decltype(dPair)> rows[4];
+  TransposePacked(dPair, pairs, rows);
   // rows[v] holds rows v and v + 4: two rows in a row per store.
   for (int v = 0; v < 4; v += 2) {
     hn::StoreU(hn::ConcatLowerLower(dPair, rows[v + 1], rows[v]), dPair, out + 8 * v);
@@ -507,10 +524,118 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
   ForwardDctQuantBlocks<1>(&src, srcStep, table, out);
 }
 
-void ForwardDctQuantPair(const uint8_t* first, const uint8_t* second, int srcStep,
-                         const ForwardQuantTable* table, int16_t* out) {
-  const uint8_t* const src[2] = {first, second};
-  ForwardDctQuantBlocks<2>(src, srcStep, table, out);
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+// Quantises frequencies v = 4p to 4p + 3 of two blocks as
+// ForwardDctQuantSideBySide leaves them (frequency[u] holds those of first
+// in its low half and those of second in its high half, times 2^16) and
+// stores rows 4p to 4p + 3 of each.
+template <class DF>
+HWY_INLINE void StoreQuotientsSideBySide(DF df, const hn::Vec<DF>* frequency, int p,
+                                         const ForwardQuantTable* table, int16_t* out) {
+  const hn::Repartition<int16_t, DF> dPair;
+  const hn::RebindToUnsigned<decltype(dPair)> dPairU;
+  hn::Vec<decltype(dPair)> pairs[4];
+  for (int j = 0; j < 4; ++j) {
+    const int u = 2 * j;
+    const size_t entry = static_cast<size_t>(64 * p + 16 * j);
+    pairs[j] = QuantisePacked(
+        df, frequency[u], frequency[u + 1], hn::Load(df, table->pairScale + 64 * p + 8 * u),
+        hn::Load(df, table->pairScale + 64 * p + 8 * u + 8), hn::Load(dPairU, table->pairBias16 + entry),
+        hn::Load(dPairU, table->pairReciprocal16 + entry), hn::Load(dPairU, table->pairShift16 + entry));
+  }
+  hn::Vec<decltype(dPair)> rows[4];
+  TransposePacked(dPair, pairs, rows);
+  // rows[i] holds row 4p + i of first, then of second: two rows in a row per
+  // store.
+  for (int i = 0; i < 4; i += 2) {
+    const int v = 4 * p + i;
+    hn::StoreU(hn::ConcatLowerLower(dPair, rows[i + 1], rows[i]), dPair, out + 8 * v);
+    hn::StoreU(hn::ConcatUpperUpper(dPair, rows[i + 1], rows[i]), dPair, out + 64 + 8 * v);
+  }
+}
+
+// Two blocks side by side, first in the low 128-bit half of every vector and
+// second in the high half. Row y of both is one vector of 16-bit samples, in
+// which the column pass forms its integer sums for both blocks at once; the
+// interleave with zeros that widens them to 32 bits puts columns 0-3 (then
+// 4-7) of each block in its half, as the sums times 2^16, which the float
+// operations keep exactly (pairScale takes the factor back off). Between the
+// passes and after them each half is transposed on its own, 4 × 4 floats and
+// then 4 × 8 quotients at a time, with none of the shuffles across halves a
+// block per vector needs.
+template <class DF>
+HWY_INLINE void ForwardDctQuantSideBySide(DF df, const uint8_t* first, const uint8_t* second, int srcStep,
+                                          const ForwardQuantTable* table, int16_t* out) {
+  using VF = hn::Vec<DF>;
+  const hn::RebindToSigned<DF> di;
+  const hn::Repartition<int16_t, DF> d16;
+  const hn::RebindToUnsigned<decltype(d16)> du16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const hn::Half<decltype(d8)> dRow;
+  const AanConstants<VF> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
+                              hn::Set(df, kAan1306)};
+  hn::Vec<decltype(d16)> samples[8];
+  for (int y = 0; y < 8; ++y) {
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * srcStep;
+    // Blocks next to each other (most pairs) take one load per row.
+    const auto bytes = second == first + 8 ? hn::LoadU(d8, first + offset)
+                                           : hn::Combine(d8, hn::LoadU(dRow, second + offset),
+                                                         hn::LoadU(dRow, first + offset));
+    samples[y] = hn::BitCast(d16, hn::PromoteTo(du16, bytes));
+  }
+  const AanSums<hn::Vec<decltype(d16)>> sums = ShiftedAanSums(samples);
+  const auto zero = hn::Zero(d16);
+  const auto lowHalves = [&](hn::Vec<decltype(d16)> x) {
+    return hn::ConvertTo(df, hn::BitCast(di, hn::InterleaveLower(d16, zero, x)));
+  };
+  const auto highHalves = [&](hn::Vec<decltype(d16)> x) {
+    return hn::ConvertTo(df, hn::BitCast(di, hn::InterleaveUpper(d16, zero, x)));
+  };
+  // column[h][v] holds frequency v of columns 4h to 4h + 3.
+  VF column[2][8];
+  ForwardAan8FromSums(sums, lowHalves, column[0], k);
+  ForwardAan8FromSums(sums, highHalves, column[1], k);
+  // row[p][x] holds frequencies v = 4p to 4p + 3 of column x, then row[p][u]
+  // those of frequency u.
+  VF row[2][8];
+  for (int h = 0; h < 2; ++h) {
+    for (int p = 0; p < 2; ++p) {
+      VF* const c = column[h] + 4 * p;
+      Transpose4(df, c[0], c[1], c[2], c[3]);
+      for (int i = 0; i < 4; ++i) row[p][4 * h + i] = c[i];
+    }
+  }
+  for (int p = 0; p < 2; ++p) ForwardAan8(row[p], k);
+  StoreQuotientsSideBySide(df, row[0], 0, table, out);
+  StoreQuotientsSideBySide(df, row[1], 1, table, out);
+}
+#endif
+
+// GCC schedules instructions before register allocation only where asked
+// (it does not by default on x86). In the pair kernel, whose long dependency
+// chains leave the processor short of ready work in source order, that pass
+// keeps fewer values live at once and spreads the chains: several per cent
+// off a pair. The options change no arithmetic, and the kernel files are
+// compiled without FMA contraction.
+#if defined(__GNUC__) && !defined(__clang__)
+#define JPEGK_SCHEDULE_INSNS __attribute__((optimize("schedule-insns", "sched-pressure")))
+#else
+#define JPEGK_SCHEDULE_INSNS
+#endif
+
+// Pair after pair, each with its own row step and table: a run per call
+// saves the call and the set-up of the constants for each pair.
+JPEGK_SCHEDULE_INSNS void ForwardDctQuantPairs(const BlockPair* pairs, int count, int16_t* out) {
+  for (int i = 0; i < count; ++i) {
+    int16_t* const coefficients = out + 128 * static_cast<std::ptrdiff_t>(i);
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+    ForwardDctQuantSideBySide(hn::CappedTag<float, 8>(), pairs[i].first, pairs[i].second, pairs[i].srcStep,
+                              pairs[i].table, coefficients);
+#else
+    const uint8_t* const src[2] = {pairs[i].first, pairs[i].second};
+    ForwardDctQuantBlocks<2>(src, pairs[i].srcStep, pairs[i].table, coefficients);
+#endif
+  }
 }
 
 // The non-zero coefficients of a block as a bitmap in zig-zag order; small
@@ -665,7 +790,7 @@ const KernelSet* TargetKernelSetWith() {
       PlanarToYCbCr,
       DownsampleH2V2,
       ForwardDctQuant,
-      ForwardDctQuantPair,
+      ForwardDctQuantPairs,
       EncodeBlock<kLzcnt>,
       EncodeBlocks<kLzcnt>,
       EncodeMcuBlocks<kLzcnt>,

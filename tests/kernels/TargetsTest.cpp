@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -182,12 +183,47 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
             std::vector<int16_t> want(128 + 8, 0x5A5A), have = want;
             jpegk::ScalarKernels().forwardDctQuant(image.data() + order.first, kStep, &table, want.data());
             jpegk::ScalarKernels().forwardDctQuant(image.data() + order.second, kStep, &table, want.data() + 64);
-            set->forwardDctQuantPair(image.data() + order.first, image.data() + order.second, kStep, &table,
-                                     have.data());
+            const jpegk::BlockPair pair = {image.data() + order.first, image.data() + order.second, kStep,
+                                           &table};
+            set->forwardDctQuantPairs(&pair, 1, have.data());
             ASSERT_EQ(have, want) << set->target << " pair " << order.first << ", " << order.second;
           }
         }
       }
+    }
+  }
+}
+
+// A run of pairs in one call, each pair with its own row step and table, as
+// the engine hands over a colour scan's luma and chroma pairs; runs of every
+// length up to the whole list, and none.
+TEST(KernelTargets, ForwardDctQuantPairsTakesEachPairsStepAndTable) {
+  constexpr int kStep = 8 * 40 + 3;
+  const Bytes image = Pixels(kStep * 16, 8);
+  jpegk::ForwardQuantTable luma, chroma;
+  jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 87).data(), &luma);
+  jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kChrominanceQuant, 60).data(), &chroma);
+  std::vector<jpegk::BlockPair> pairs;
+  for (int i = 0; i < 12; ++i) {
+    const uint8_t* first = image.data() + 11 * i;
+    if (i % 3 == 2) {
+      pairs.push_back({first, first + kStep * 8 + 5, kStep - 1, &chroma});
+    } else {
+      pairs.push_back({first, first + 8, kStep, &luma});
+    }
+  }
+  std::vector<int16_t> want(128 * pairs.size() + 8, 0x5A5A);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    jpegk::ScalarKernels().forwardDctQuant(pairs[i].first, pairs[i].srcStep, pairs[i].table, &want[128 * i]);
+    jpegk::ScalarKernels().forwardDctQuant(pairs[i].second, pairs[i].srcStep, pairs[i].table,
+                                           &want[128 * i + 64]);
+  }
+  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+    for (size_t count = 0; count <= pairs.size(); ++count) {
+      std::vector<int16_t> have(want.size(), 0x5A5A), expected = have;
+      std::copy(want.begin(), want.begin() + 128 * count, expected.begin());
+      set->forwardDctQuantPairs(pairs.data(), static_cast<int>(count), have.data());
+      ASSERT_EQ(have, expected) << set->target << " run of " << count;
     }
   }
 }
