@@ -172,8 +172,9 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   // Runs of MCUs are transformed, then coded in one call: a grey scan's
   // blocks with one set of tables, a colour scan's in the order of its MCUs,
-  // each with its component's tables. A run's coefficients are still in the
-  // cache when they are coded.
+  // each with its component's tables. Every run reuses the start of the
+  // coefficient buffer, so that its coefficients are still in the first-level
+  // cache when they are coded and the strip's other buffers keep the rest.
   constexpr int kGreyRun = 32;
   constexpr int kColourRun = 8;
   const int run = componentCount == 1 ? kGreyRun : kColourRun;
@@ -208,12 +209,10 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
     if (componentCount == 1) {
       const int status = CodeBlockRun(components[0], blocks, end - first);
       if (status != JpegStatus::Ok) return status;
-      blocks = out;
       continue;
     }
     const int status = CodeMcuRun(mcu, blocks, static_cast<int>((out - blocks) / 64));
     if (status != JpegStatus::Ok) return status;
-    blocks = out;
   }
   return JpegStatus::Ok;
 }
