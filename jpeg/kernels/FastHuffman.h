@@ -43,6 +43,25 @@ class WordWriter {
   int pendingBytes() const { return (64 - free_) >> 3; }
 
   // Writes the whole bytes still pending (at most 8), leaving fewer than 8
+  // bits; without an FF among them in one store, and with no test on how
+  // many there are.
+  inline void WritePendingBytes() {
+    const int pending = 64 - free_;
+    const int bytes = pending >> 3;
+    const uint64_t word = accumulator_ << free_;
+    // Only the bytes written count; the shift in two steps allows 8.
+    const uint64_t inverted = ~word | ((~uint64_t{0} >> (4 * bytes)) >> (4 * bytes));
+    if (__builtin_expect(!HasZeroByte(inverted), 1)) {
+      const uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(out_, &bigEndian, 8);
+      out_ += bytes;
+    } else {
+      for (int shift = 56; shift > 56 - 8 * bytes; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+    }
+    free_ = 64 - (pending & 7);
+  }
+
+  // Writes the whole bytes still pending (at most 8), leaving fewer than 8
   // bits; without an FF among them in one store.
   inline uint8_t* Finish(HuffmanCoderState* state) {
     const int pending = 64 - free_;

@@ -616,6 +616,7 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
   int coded = 0;
   for (; coded < count; ++coded) {
     if (!HasRoomForBlock(writer, buffer, capacity, state)) break;
+    writer.WritePendingBytes();
     bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, lastDc, dc, ac);
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
@@ -633,6 +634,7 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
   for (int j = first; coded < count; ++coded) {
     if (!HasRoomForBlock(writer, buffer, capacity, state)) break;
     const McuCoding::Block& block = mcu->block[j];
+    writer.WritePendingBytes();
     bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, block.lastDc, block.dc, block.ac);
     if (++j == mcu->blockCount) j = 0;
   }
