@@ -38,6 +38,12 @@ class WordWriter {
     free_ += 64;
   }
 
+  // Put for count bits known to fit among the free ones.
+  inline void PutFitting(uint64_t bits, int count) {
+    free_ -= count;
+    accumulator_ = (accumulator_ << count) | bits;
+  }
+
   uint8_t* out() const { return out_; }
   // Whole bytes among the pending bits (at most 8), written or not.
   int pendingBytes() const { return (64 - free_) >> 3; }
@@ -187,10 +193,12 @@ inline int PutRareSymbol(WordWriter& writer, const HuffmanCoderTable* ac, unsign
   return bad;
 }
 
-// Codes one block given in natural order into writer; nonZero has bit k set
-// when zig-zag position k is not 0 (bit 0 is ignored). With kSmallValues the
-// caller has found every AC coefficient within ±kMaxSmallValue. Returns 1
-// when a symbol had no code, else 0. kLzcnt as for Category.
+// Codes one block given in natural order into writer, which holds fewer
+// than 8 pending bits, so that the DC symbol and EOB (at most 43 bits) fit
+// without a test; nonZero has bit k set when zig-zag position k is not 0
+// (bit 0 is ignored). With kSmallValues the caller has found every AC
+// coefficient within ±kMaxSmallValue. Returns 1 when a symbol had no code,
+// else 0. kLzcnt as for Category.
 template <bool kLzcnt, bool kSmallValues>
 __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
                                                           uint64_t nonZero, int16_t* lastDc,
@@ -210,10 +218,10 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
   if (rest == 0) {
     // DC and EOB in one put; an EOB without a code adds nothing.
     bad |= eob == 0;
-    writer.Put((dcBits << (eob & 31)) | (eob >> 5), dcLength + static_cast<int>(eob & 31));
+    writer.PutFitting((dcBits << (eob & 31)) | (eob >> 5), dcLength + static_cast<int>(eob & 31));
     return bad;
   }
-  writer.Put(dcBits, dcLength);
+  writer.PutFitting(dcBits, dcLength);
 
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
