@@ -54,7 +54,8 @@ class WordWriter {
   inline void WritePendingBytes() {
     const int pending = 64 - free_;
     const int bytes = pending >> 3;
-    const uint64_t word = accumulator_ << free_;
+    // free_ is 64 only with no byte to write, when the word does not count.
+    const uint64_t word = accumulator_ << (free_ & 63);
     // Only the bytes written count; the shift in two steps allows 8.
     const uint64_t inverted = ~word | ((~uint64_t{0} >> (4 * bytes)) >> (4 * bytes));
     if (__builtin_expect(!HasZeroByte(inverted), 1)) {
