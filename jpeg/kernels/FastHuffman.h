@@ -45,8 +45,6 @@ class WordWriter {
   }
 
   uint8_t* out() const { return out_; }
-  // Whole bytes among the pending bits (at most 8), written or not.
-  int pendingBytes() const { return (64 - free_) >> 3; }
 
   // Writes the whole bytes still pending (at most 8), leaving fewer than 8
   // bits; without an FF among them in one store, and with no test on how

@@ -590,22 +590,6 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
   return 0;
 }
 
-// Whether the reference, its pending bytes written, would have more than
-// kMaxCodedBlockBytes free. Its position lies between out + pending and
-// out + 2 · pending (stuffed bytes), and pending is at most 8: only within
-// that margin of the limit are the pending bytes written out to decide
-// exactly as it would.
-HWY_INLINE bool HasRoomForBlock(fast::WordWriter& writer, uint8_t* buffer, int capacity,
-                                HuffmanCoderState* state) {
-  const int written = static_cast<int>(writer.out() - buffer);
-  if (__builtin_expect(capacity - written > kMaxCodedBlockBytes + 16, 1)) return true;
-  const int pending = writer.pendingBytes();
-  if (capacity - (written + 2 * pending) > kMaxCodedBlockBytes) return true;
-  if (capacity - (written + pending) <= kMaxCodedBlockBytes) return false;
-  writer.Finish(state);
-  return capacity - static_cast<int>(writer.out() - buffer) > kMaxCodedBlockBytes;
-}
-
 template <bool kLzcnt>
 int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
                  int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
@@ -615,9 +599,12 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
   int bad = 0;
   int coded = 0;
   for (; coded < count; ++coded) {
-    if (!HasRoomForBlock(writer, buffer, capacity, state)) break;
-    writer.WritePendingBytes();
+    // With the whole pending bytes written after each block, the writer's
+    // position is the reference's, and the block starts with fewer than 8
+    // bits pending, as PutBlock expects.
+    if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, lastDc, dc, ac);
+    writer.WritePendingBytes();
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
@@ -632,10 +619,11 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
   int bad = 0;
   int coded = 0;
   for (int j = first; coded < count; ++coded) {
-    if (!HasRoomForBlock(writer, buffer, capacity, state)) break;
+    // As in EncodeBlocks.
+    if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     const McuCoding::Block& block = mcu->block[j];
-    writer.WritePendingBytes();
     bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, block.lastDc, block.dc, block.ac);
+    writer.WritePendingBytes();
     if (++j == mcu->blockCount) j = 0;
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
