@@ -5,8 +5,9 @@
 //
 // --target times that kernel set (AVX2, SSE4, ...) in place of the selected one.
 // The blocks are transformed once (scalar kernels) and then coded the way the
-// engine codes them: a colour picture MCU by MCU (four Y blocks in one call,
-// then Cb and Cr one block each), a grey one in runs of 32 blocks. Each case:
+// engine codes them: a colour picture in runs of 8 MCUs (four Y blocks, then
+// Cb and Cr) through encodeMcuBlocks, a grey one in runs of 32 blocks through
+// encodeBlocks. Each case:
 // 3 warm-ups, then interleaved pairs pinned to one core; the median per-pair
 // ratio selected / scalar, ns per block of each, an A/A control (selected
 // against itself), and a check that both streams are byte-identical. The last
@@ -56,16 +57,20 @@ struct Tables {
   }
 };
 
-// One call of encodeBlocks: count blocks from first with one component's tables.
+// One call: count blocks from first, of whole MCUs (encodeMcuBlocks) in a
+// colour picture, with the luma tables (encodeBlocks) in a grey one.
 struct Call {
   int first;
   int count;
-  int component;
 };
+
+constexpr int kMcusPerCall = 8;
+constexpr int kBlocksInMcu = 6;
 
 // The coefficient blocks of a picture and the calls that code them in the
 // engine's order.
 struct Workload {
+  bool colour;
   std::vector<int16_t> blocks;
   std::vector<Call> calls;
 };
@@ -77,12 +82,13 @@ Workload MakeWorkload(bool colour, int side) {
   const benchcommon::PhotoImage image =
       benchcommon::MakePhotoImage(side, side, colour ? 3 : 1, benchcommon::Detail::Medium);
   Workload work;
+  work.colour = colour;
   const int blocksPerRow = side / 8;
   if (!colour) {
     work.blocks = PlaneBlocks(image.bands[0], side, side, luma.forward);
     const int count = static_cast<int>(work.blocks.size() / 64);
     for (int first = 0; first < count; first += 32)
-      work.calls.push_back({first, std::min(32, count - first), 0});
+      work.calls.push_back({first, std::min(32, count - first)});
     return work;
   }
   const jpegk::KernelSet& scalar = jpegk::ScalarKernels();
@@ -105,17 +111,16 @@ Workload MakeWorkload(bool colour, int side) {
   const int mcusPerRow = blocksPerRow / 2;
   for (int my = 0; my < side / 16; ++my) {
     for (int mx = 0; mx < mcusPerRow; ++mx) {
-      const int first = static_cast<int>(work.blocks.size() / 64);
       for (int v = 0; v < 2; ++v) {
         for (int h = 0; h < 2; ++h) append(yBlocks, (2 * my + v) * blocksPerRow + 2 * mx + h);
       }
       append(cbBlocks, my * mcusPerRow + mx);
       append(crBlocks, my * mcusPerRow + mx);
-      work.calls.push_back({first, 4, 0});
-      work.calls.push_back({first + 4, 1, 1});
-      work.calls.push_back({first + 5, 1, 2});
     }
   }
+  const int count = static_cast<int>(work.blocks.size() / 64);
+  for (int first = 0; first < count; first += kMcusPerCall * kBlocksInMcu)
+    work.calls.push_back({first, std::min(kMcusPerCall * kBlocksInMcu, count - first)});
   return work;
 }
 
@@ -132,13 +137,20 @@ struct Coder {
   std::vector<int16_t> scratch;
   std::vector<uint8_t> buffer;
 
-  Coder(const Workload& w, const Tables& t) : work(w), tables(t), scratch(64 * 32), buffer(kStreamBytes) {}
+  Coder(const Workload& w, const Tables& t) : work(w), tables(t), scratch(64 * std::max(32, kMcusPerCall * kBlocksInMcu)), buffer(kStreamBytes) {}
 
   // False when a call coded fewer blocks than it was given.
   bool CodeAll(const jpegk::KernelSet& set, std::vector<uint8_t>* stream, bool copyOnly = false) {
     jpegk::HuffmanCoderState state;
     jpegk::ResetHuffmanCoderState(&state);
     int16_t lastDc[3] = {0, 0, 0};
+    jpegk::McuCoding mcu{};
+    mcu.blockCount = kBlocksInMcu;
+    for (int i = 0; i < kBlocksInMcu; ++i) {
+      const int component = i < 4 ? 0 : i - 3;
+      mcu.block[i] = {component == 0 ? &tables.dcLuma : &tables.dcChroma,
+                      component == 0 ? &tables.acLuma : &tables.acChroma, &lastDc[component]};
+    }
     int position = 0;
     const auto empty = [&] {
       if (stream != nullptr) stream->insert(stream->end(), buffer.begin(), buffer.begin() + position);
@@ -149,12 +161,14 @@ struct Coder {
                   scratch.begin());
       if (copyOnly) continue;
       if (kStreamBytes - position <= jpegk::kMaxCodedBlockBytes) empty();
-      const bool luma = call.component == 0;
       for (int done = 0; done < call.count;) {
         const int coded =
-            set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(), kStreamBytes,
-                             &position, &lastDc[call.component], luma ? &tables.dcLuma : &tables.dcChroma,
-                             luma ? &tables.acLuma : &tables.acChroma, &state);
+            work.colour ? set.encodeMcuBlocks(scratch.data() + 64 * done, call.count - done, &mcu,
+                                              done % kBlocksInMcu, buffer.data(), kStreamBytes, &position,
+                                              &state)
+                        : set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(),
+                                           kStreamBytes, &position, &lastDc[0], &tables.dcLuma,
+                                           &tables.acLuma, &state);
         if (coded == 0) return false;
         done += coded;
         if (done < call.count) empty();

@@ -22,7 +22,7 @@ class WordWriter {
   WordWriter(uint8_t* out, const HuffmanCoderState& state)
       : out_(out), accumulator_(state.accumulator), free_(64 - state.bitCount) {}
 
-  // count ≤ 32 bits, nothing set above them. The accumulator holds 64 - free_
+  // count < 64 bits, nothing set above them. The accumulator holds 64 - free_
   // pending bits in its low end (anything above them is shifted out before it
   // is written); a put that overfills it completes the word with the high
   // bits of bits, writes the word and keeps bits whole, its low end pending.
@@ -38,9 +38,33 @@ class WordWriter {
     free_ += 64;
   }
 
+  // Put for count bits known to fit among the free ones.
+  inline void PutFitting(uint64_t bits, int count) {
+    free_ -= count;
+    accumulator_ = (accumulator_ << count) | bits;
+  }
+
   uint8_t* out() const { return out_; }
-  // Whole bytes among the pending bits (at most 8), written or not.
-  int pendingBytes() const { return (64 - free_) >> 3; }
+
+  // Writes the whole bytes still pending (at most 8), leaving fewer than 8
+  // bits; without an FF among them in one store, and with no test on how
+  // many there are.
+  inline void WritePendingBytes() {
+    const int pending = 64 - free_;
+    const int bytes = pending >> 3;
+    // free_ is 64 only with no byte to write, when the word does not count.
+    const uint64_t word = accumulator_ << (free_ & 63);
+    // Only the bytes written count; the shift in two steps allows 8.
+    const uint64_t inverted = ~word | ((~uint64_t{0} >> (4 * bytes)) >> (4 * bytes));
+    if (__builtin_expect(!HasZeroByte(inverted), 1)) {
+      const uint64_t bigEndian = __builtin_bswap64(word);
+      std::memcpy(out_, &bigEndian, 8);
+      out_ += bytes;
+    } else {
+      for (int shift = 56; shift > 56 - 8 * bytes; shift -= 8) PutByte(static_cast<uint8_t>(word >> shift));
+    }
+    free_ = 64 - (pending & 7);
+  }
 
   // Writes the whole bytes still pending (at most 8), leaving fewer than 8
   // bits; without an FF among them in one store.
@@ -147,85 +171,95 @@ constexpr SmallValueBits MakeSmallValueBits() {
 
 inline constexpr SmallValueBits kSmallValueBits = MakeSmallValueBits();
 
-// Codes one block given in natural order into writer; nonZero has bit k set
-// when zig-zag position k is not 0 (bit 0 is ignored). With kSmallValues the
-// caller has found every AC coefficient within ±kMaxSmallValue. Returns 1
-// when a symbol had no code, else 0. kLzcnt as for Category.
+// The ZRLs before a symbol whose run is beyond 15, a symbol the table has no
+// code for, or a category beyond 10: everything the fast lookup of
+// PutNaturalBlock leaves to this, as the scalar reference codes it. Returns 1
+// when a symbol had no code, else 0.
+inline int PutRareSymbol(WordWriter& writer, const HuffmanCoderTable* ac, unsigned run, uint32_t category,
+                         uint32_t extra) {
+  int bad = 0;
+  const uint32_t zrl = ac->entry[0xF0];
+  for (; run > 15; run -= 16) {
+    if (zrl == 0) {
+      bad = 1;
+    } else {
+      writer.Put(zrl >> 5, static_cast<int>(zrl & 31));
+    }
+  }
+  const uint32_t entry = category <= 10 ? ac->entry[(run << 4) | category] : 0;
+  if (entry == 0) return 1;
+  writer.Put((entry >> 5) | extra, static_cast<int>(entry & 31));
+  return bad;
+}
+
+// Codes one block given in natural order into writer, which holds fewer
+// than 8 pending bits, so that the DC symbol and EOB (at most 43 bits) fit
+// without a test; nonZero has bit k set when zig-zag position k is not 0
+// (bit 0 is ignored). With kSmallValues the caller has found every AC
+// coefficient within ±kMaxSmallValue. Returns 1 when a symbol had no code,
+// else 0. kLzcnt as for Category.
 template <bool kLzcnt, bool kSmallValues>
 __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
                                                           uint64_t nonZero, int16_t* lastDc,
                                                           const HuffmanCoderTable* dc,
                                                           const HuffmanCoderTable* ac) {
-  int bad = 0;
-
   const int difference = natural[0] - *lastDc;
+  *lastDc = natural[0];
   const int dcCategory = Category<kLzcnt>(difference);
-  const uint32_t dcEntry = dcCategory <= 11 ? dc->codeLength[dcCategory] : 0;
-  if (dcEntry == 0) {
-    bad = 1;
-  } else {
-    const int length = static_cast<int>(dcEntry & 0xFF);
-    writer.Put((static_cast<uint64_t>(dcEntry >> 8) << dcCategory) | ExtraBits(difference, dcCategory),
-               length + dcCategory);
-  }
+  const uint32_t dcEntry = dcCategory <= 11 ? dc->entry[dcCategory] : 0;
+  // A DC symbol without a code puts nothing.
+  int bad = dcEntry == 0;
+  const uint64_t dcBits = dcEntry == 0 ? 0 : (dcEntry >> 5) | ExtraBits(difference, dcCategory);
+  const int dcLength = static_cast<int>(dcEntry & 31);
+  const uint32_t eob = ac->entry[0x00];
 
-  const uint32_t zrl = ac->codeLength[0xF0];
   uint64_t rest = nonZero & ~uint64_t{1};
+  if (rest == 0) {
+    // DC and EOB in one put; an EOB without a code adds nothing.
+    bad |= eob == 0;
+    writer.PutFitting((dcBits << (eob & 31)) | (eob >> 5), dcLength + static_cast<int>(eob & 31));
+    return bad;
+  }
+  writer.PutFitting(dcBits, dcLength);
+
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
   unsigned next = 1;
   const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
   const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
-  const uint32_t* const codes = ac->codeLength;
-  while (rest != 0) {
+  const uint32_t* const entries = ac->entry;
+  do {
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
     rest &= rest - 1;
-    unsigned run = k - next;
+    const unsigned run = k - next;
     next = k + 1;
-    if (__builtin_expect(run > 15, 0)) {
-      for (; run > 15; run -= 16) {
-        if (zrl == 0) {
-          bad = 1;
-        } else {
-          writer.Put(zrl >> 8, static_cast<int>(zrl & 0xFF));
-        }
-      }
-    }
     const int value = natural[kZigzagToNatural[k]];
     uint32_t category, extra, entry;
     if (kSmallValues) {
       category = smallCategory[value];
       extra = smallExtra[value];
-      entry = codes[(run << 4) | category];
+      entry = entries[(run << 4) | category];
       if (__builtin_expect(entry == 0, 0)) {
-        bad = 1;
+        bad |= PutRareSymbol(writer, ac, run, category, extra);
         continue;
       }
     } else {
       category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
-      // (run << 4) | category stays below 256 even for the categories beyond
-      // 10 that have no symbol, so the entry is fetched before they are ruled
-      // out.
-      entry = codes[(run << 4) | category];
-      if ((category > 10) | (entry == 0)) {
-        bad = 1;
+      // Categories beyond 10 (up to 16) have no symbol; masked, they stay
+      // within the run's entries until they are ruled out.
+      entry = entries[(run << 4) | (category & 15)];
+      extra = ExtraBits(value, static_cast<int>(category));
+      if (__builtin_expect((category > 10) | (entry == 0), 0)) {
+        bad |= PutRareSymbol(writer, ac, run, category, extra);
         continue;
       }
-      extra = ExtraBits(value, static_cast<int>(category));
     }
-    writer.Put((static_cast<uint64_t>(entry >> 8) << category) | extra,
-               static_cast<int>((entry & 0xFF) + category));
-  }
+    writer.Put((entry >> 5) | extra, static_cast<int>(entry & 31));
+  } while (rest != 0);
   if (next != 64) {
-    const uint32_t eob = ac->codeLength[0x00];
-    if (eob == 0) {
-      bad = 1;
-    } else {
-      writer.Put(eob >> 8, static_cast<int>(eob & 0xFF));
-    }
+    bad |= eob == 0;
+    writer.Put(eob >> 5, static_cast<int>(eob & 31));
   }
-
-  *lastDc = natural[0];
   return bad;
 }
 

@@ -51,11 +51,15 @@ struct BlockPair {
 };
 
 // Code and length of each symbol, built from a DHT's counts and values, and
-// both in one word for the coders that fetch them together.
+// for the coders that fetch a symbol with the room for its extra bits, both
+// in one word indexed by (run << 4) | category, runs up to 63: entry i of a
+// symbol i with a code and category i & 15 up to 11 is
+// (code << category) << 5 | (length + category); every other entry is 0,
+// those of runs from 16 on (which go after ZRLs) included.
 struct HuffmanCoderTable {
   uint32_t code[256];
-  uint8_t length[256];       // 0: the symbol has no code
-  uint32_t codeLength[256];  // code << 8 | length; 0: the symbol has no code
+  uint8_t length[256];  // 0: the symbol has no code
+  uint32_t entry[64 * 16];
 };
 
 // Bits not yet written, carried from block to block within a scan: after

@@ -80,7 +80,10 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
       if (table->length[symbol] == 0) {
         table->code[symbol] = code;
         table->length[symbol] = static_cast<uint8_t>(length);
-        table->codeLength[symbol] = code << 8 | static_cast<uint32_t>(length);
+        const int category = symbol & 15;
+        if (category <= 11) {
+          table->entry[symbol] = (code << category) << 5 | static_cast<uint32_t>(length + category);
+        }
       }
       ++code;
     }

@@ -644,26 +644,27 @@ JPEGK_SCHEDULE_INSNS void ForwardDctQuantPairs(const BlockPair* pairs, int count
 // with PEXT, which is slow on some processors.
 HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
-  // Zero flags packed to bytes in place: each 128-bit half takes a row from
-  // the first register then a row from the second, which gives the groups
-  // kZigzagShuffles expects; the bytes go into zig-zag order and their sign
-  // bits out through movemask.
+  // The coefficients packed to bytes in place: each 128-bit half takes a row
+  // from the first register then a row from the second, which gives the
+  // groups kZigzagShuffles expects; the bytes go into zig-zag order and their
+  // zero flags out through movemask.
   const __m256i zero = _mm256_setzero_si256();
   const __m256i limit = _mm256_set1_epi16(fast::kMaxSmallValue);
   // The DC coefficient, coded as a difference, does not count among the
   // small values.
   const __m256i acOnly = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  __m256i flags[4];
+  __m256i v[4];
   __m256i beyond = zero;
   for (int i = 0; i < 4; ++i) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
-    flags[i] = _mm256_cmpeq_epi16(v, zero);
-    if (i == 0) v = _mm256_and_si256(v, acOnly);
-    beyond = _mm256_or_si256(beyond, _mm256_subs_epu16(_mm256_abs_epi16(v), limit));
+    v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
+    const __m256i ac = i == 0 ? _mm256_and_si256(v[i], acOnly) : v[i];
+    beyond = _mm256_or_si256(beyond, _mm256_subs_epu16(_mm256_abs_epi16(ac), limit));
   }
   *small = _mm256_testz_si256(beyond, beyond) != 0;
-  const __m256i rows0213 = _mm256_packs_epi16(flags[0], flags[1]);
-  const __m256i rows4657 = _mm256_packs_epi16(flags[2], flags[3]);
+  // Packed with signed saturation a coefficient stays 0 exactly when it is 0;
+  // the bytes are compared with 0 once they are in zig-zag order.
+  const __m256i rows0213 = _mm256_packs_epi16(v[0], v[1]);
+  const __m256i rows4657 = _mm256_packs_epi16(v[2], v[3]);
   const __m256i groups[4] = {
       _mm256_permute4x64_epi64(rows0213, 0x44), _mm256_permute4x64_epi64(rows0213, 0xEE),
       _mm256_permute4x64_epi64(rows4657, 0x44), _mm256_permute4x64_epi64(rows4657, 0xEE)};
@@ -674,7 +675,8 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) 
       const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagShuffles.index[j][s]));
       zigzag = _mm256_or_si256(zigzag, _mm256_shuffle_epi8(groups[s], index));
     }
-    zeroBits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(zigzag))) << (32 * j);
+    zeroBits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(zigzag, zero))))
+                << (32 * j);
   }
   return ~zeroBits;
 #else
@@ -740,17 +742,12 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
   int bad = 0;
   int coded = 0;
   for (; coded < count; ++coded) {
-    // The reference's position lies between out + pending and out + 2 ·
-    // pending (stuffed bytes); only within that margin of the limit are the
-    // pending bytes written out to decide exactly as it would.
-    const int written = static_cast<int>(writer.out() - buffer);
-    const int pending = writer.pendingBytes();
-    if (capacity - (written + 2 * pending) <= kMaxCodedBlockBytes) {
-      if (capacity - (written + pending) <= kMaxCodedBlockBytes) break;
-      writer.Finish(state);
-      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
-    }
+    // With the whole pending bytes written after each block, the writer's
+    // position is the reference's, and the block starts with fewer than 8
+    // bits pending, as PutBlock expects.
+    if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, lastDc, dc, ac);
+    writer.WritePendingBytes();
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
@@ -765,16 +762,11 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
   int bad = 0;
   int coded = 0;
   for (int j = first; coded < count; ++coded) {
-    // The same room test as EncodeBlocks.
-    const int written = static_cast<int>(writer.out() - buffer);
-    const int pending = writer.pendingBytes();
-    if (capacity - (written + 2 * pending) <= kMaxCodedBlockBytes) {
-      if (capacity - (written + pending) <= kMaxCodedBlockBytes) break;
-      writer.Finish(state);
-      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
-    }
+    // As in EncodeBlocks.
+    if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
     const McuCoding::Block& block = mcu->block[j];
     bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, block.lastDc, block.dc, block.ac);
+    writer.WritePendingBytes();
     if (++j == mcu->blockCount) j = 0;
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);

@@ -127,6 +127,26 @@ TEST(BuildHuffmanCoderTable, AssignsTheCanonicalCodesOfK3) {
   }
 }
 
+// The entries of the vector coders hold a 16-bit code shifted by its
+// category (up to 11 for DC) with room for the count; runs from 16 on and
+// symbols without a code give 0.
+TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
+  // One code of each length 1 to 16; the 16-bit one (all 1s but the last
+  // bit) for symbol 0x0B (DC category 11), the 15-bit one for 0xFA.
+  uint8_t bits[16];
+  for (uint8_t& count : bits) count = 1;
+  const uint8_t values[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                              0x08, 0x09, 0x0A, 0x11, 0x21, 0xF0, 0xFA, 0x0B};
+  jpegk::HuffmanCoderTable table;
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(bits, values, &table), 0);
+  EXPECT_EQ(table.entry[0x0B], (0xFFFEu << 11) << 5 | (16 + 11));
+  EXPECT_EQ(table.entry[0xFA], (0x7FFEu << 10) << 5 | (15 + 10));
+  EXPECT_EQ(table.entry[0xF0], 0x3FFEu << 5 | 14);
+  EXPECT_EQ(table.entry[0x00], 0u << 5 | 1);
+  EXPECT_EQ(table.entry[0x0C], 0u);  // no code
+  for (int run = 16; run < 64; ++run) EXPECT_EQ(table.entry[run << 4 | 1], 0u) << "run " << run;
+}
+
 TEST(BuildHuffmanCoderTable, RejectsCountsThatDoNotFormACode) {
   std::vector<uint8_t> values(300);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i);

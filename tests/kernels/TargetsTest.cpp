@@ -306,9 +306,20 @@ TEST(KernelTargets, EncodeBlockMatchesTheReference) {
   const CodedStream wantBad = Code(jpegk::ScalarKernels(), blocks, dc, ac);
   EXPECT_EQ(wantBad.flushed, -1);
   // Tables without ZRL and without the code of run 0 / size 1.
-  jpegk::HuffmanCoderTable holed = ac;
-  for (int symbol : {0xF0, 0x01})
-    holed.length[symbol] = 0, holed.code[symbol] = 0, holed.codeLength[symbol] = 0;
+  jpegk::HuffmanCoderTable holed;
+  uint8_t holedBits[16];
+  std::vector<uint8_t> holedValues;
+  for (int length = 1, index = 0; length <= 16; ++length) {
+    holedBits[length - 1] = 0;
+    for (int i = 0; i < kerneltest::kAcLuminanceBits[length - 1]; ++i) {
+      const uint8_t symbol = kerneltest::kAcLuminanceValues[index++];
+      if (symbol == 0xF0 || symbol == 0x01) continue;
+      holedValues.push_back(symbol);
+      ++holedBits[length - 1];
+    }
+  }
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(holedBits, holedValues.data(), &holed), 0);
+  ASSERT_EQ(holed.length[0xF0] + holed.length[0x01], 0);
   const CodedStream wantHoled = Code(jpegk::ScalarKernels(), inRange, dc, holed);
 
   for (const jpegk::KernelSet* set : VectorSets()) {
