@@ -27,9 +27,15 @@ struct AanConstants {
   V c1306;  // cos(π/8) + cos(3π/8)
 };
 
-// Transforms v[0..7] in place.
+// The sums and differences of v[0..7] that the transform takes into its
+// first multiplications and its outputs, each named after what it becomes.
 template <class V>
-inline void ForwardAan8(V* v, const AanConstants<V>& k) {
+struct AanSums {
+  V out0, out4, even13, z1, z5, z2, z4, z3, tmp7;
+};
+
+template <class V>
+inline AanSums<V> AanSumsOf(const V* v) {
   const V tmp0 = v[0] + v[7];
   const V tmp7 = v[0] - v[7];
   const V tmp1 = v[1] + v[6];
@@ -43,71 +49,28 @@ inline void ForwardAan8(V* v, const AanConstants<V>& k) {
   const V even13 = tmp0 - tmp3;
   const V even11 = tmp1 + tmp2;
   const V even12 = tmp1 - tmp2;
-  v[0] = even10 + even11;
-  v[4] = even10 - even11;
-  const V z1 = (even12 + even13) * k.c0707;
-  v[2] = even13 + z1;
-  v[6] = even13 - z1;
-
   const V odd10 = tmp4 + tmp5;
   const V odd11 = tmp5 + tmp6;
   const V odd12 = tmp6 + tmp7;
-  const V z5 = (odd10 - odd12) * k.c0382;
-  const V z2 = odd10 * k.c0541 + z5;
-  const V z4 = odd12 * k.c1306 + z5;
-  const V z3 = odd11 * k.c0707;
-  const V z11 = tmp7 + z3;
-  const V z13 = tmp7 - z3;
-  v[5] = z13 + z2;
-  v[3] = z13 - z2;
-  v[1] = z11 + z4;
-  v[7] = z11 - z4;
+  return {even10 + even11, even10 - even11, even13, even12 + even13, odd10 - odd12, odd10,
+          odd12,           odd11,           tmp7};
 }
 
-// The sums and differences of samples 128 lower than the integers s[0..7]
-// that ForwardAan8 takes into its first multiplications and its outputs,
-// each named after what it becomes. Every one is an exact integer, so they
-// are formed in integer lanes (16-bit lanes hold them) and converted to
-// float only where a multiplication or an output takes them. The level
-// shift only moves out0, by 8 · 128.
-template <class VI>
-struct AanSums {
-  VI out0, out4, even13, z1, z5, z2, z4, z3, tmp7;
-};
-
+// The same sums of samples 128 lower than the integers s[0..7]. Every one
+// is an exact integer, so they are formed in integer lanes (16-bit lanes
+// hold them) and converted to float only where a multiplication or an
+// output takes them. The level shift only moves out0, by 8 · 128.
 template <class VI>
 inline AanSums<VI> ShiftedAanSums(const VI* s) {
   namespace hn = hwy::HWY_NAMESPACE;
-  const VI tmp0 = s[0] + s[7];
-  const VI tmp7 = s[0] - s[7];
-  const VI tmp1 = s[1] + s[6];
-  const VI tmp6 = s[1] - s[6];
-  const VI tmp2 = s[2] + s[5];
-  const VI tmp5 = s[2] - s[5];
-  const VI tmp3 = s[3] + s[4];
-  const VI tmp4 = s[3] - s[4];
-
-  const VI even10 = tmp0 + tmp3;
-  const VI even13 = tmp0 - tmp3;
-  const VI even11 = tmp1 + tmp2;
-  const VI even12 = tmp1 - tmp2;
-  const VI odd10 = tmp4 + tmp5;
-  const VI odd11 = tmp5 + tmp6;
-  const VI odd12 = tmp6 + tmp7;
-  return {even10 + even11 - hn::Set(hn::DFromV<VI>(), 8 * 128),
-          even10 - even11,
-          even13,
-          even12 + even13,
-          odd10 - odd12,
-          odd10,
-          odd12,
-          odd11,
-          tmp7};
+  AanSums<VI> sums = AanSumsOf(s);
+  sums.out0 = sums.out0 - hn::Set(hn::DFromV<VI>(), 8 * 128);
+  return sums;
 }
 
-// The float operations of ForwardAan8 that follow its integer sums, into
-// v[0..7]; convert(x) is the float of sum x, or that times a power of two,
-// which then scales every output alike and exactly.
+// The float operations of the transform that follow its sums, into v[0..7];
+// convert(x) is the float of sum x (x itself for float sums), or that times
+// a power of two, which then scales every output alike and exactly.
 template <class V, class VI, class Convert>
 inline void ForwardAan8FromSums(const AanSums<VI>& sums, Convert convert, V* v, const AanConstants<V>& k) {
   v[0] = convert(sums.out0);
@@ -128,6 +91,13 @@ inline void ForwardAan8FromSums(const AanSums<VI>& sums, Convert convert, V* v, 
   v[3] = z13 - z2;
   v[1] = z11 + z4;
   v[7] = z11 - z4;
+}
+
+// Transforms v[0..7] in place.
+template <class V>
+inline void ForwardAan8(V* v, const AanConstants<V>& k) {
+  ForwardAan8FromSums(
+      AanSumsOf(v), [](V x) { return x; }, v, k);
 }
 
 // ForwardAan8 of samples 128 lower than the integers s[0..7] (bytes, in
