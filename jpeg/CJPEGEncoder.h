@@ -129,18 +129,24 @@ class CJPEGEncoder {
   // ConvertStripColours for a grey strip in the scan: a strip that needs no
   // padding is transformed where it lies, without the copy into ccBuffer.
   int TakeGreyStrip(int mcuRow);
-  // TransformStrip and EntropyCodeStrip MCU by MCU, so that each MCU's
-  // coefficients are coded while they are still in the cache; the same
-  // coefficients, bytes and statuses.
-  // Reads components sampled 1×1 from their ccBuffer, which holds the same
-  // samples as their ssBuffer after SubsampleStrip.
+  // TransformStrip and EntropyCodeStrip a run of MCUs at a time, so that a
+  // run's coefficients are coded while they are still in the cache; the same
+  // coefficients, bytes and statuses. Reads components sampled 1×1 from their
+  // ccBuffer, which holds the same samples as their ssBuffer after
+  // SubsampleStrip, or a grey strip from greyInPlace.
   int EncodeStrip(int16_t* blocks, int thread);
-  // Huffman-codes count consecutive blocks of component c, making room in the
-  // bit stream whenever kMaxCodedBlockBytes or fewer bytes are free before a
-  // block, as EntropyCodeStrip does.
+  // The image rows in the strip of MCU row mcuRow.
+  int StripRowCount(int mcuRow) const;
+  // Codes count blocks through codeSome(done), which codes blocks from block
+  // done on while more than kMaxCodedBlockBytes are free and returns how many,
+  // making room in the bit stream whenever that many or fewer are free before
+  // a block, as EntropyCodeStrip does.
+  template <class CodeSome>
+  int CodeRun(int count, CodeSome codeSome);
+  // CodeRun for count consecutive blocks of component c.
   int CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count);
-  // CodeBlockRun for count blocks of whole MCUs laid out as mcu, from the
-  // first block of an MCU on.
+  // CodeRun for count blocks of whole MCUs laid out as mcu, from the first
+  // block of an MCU on.
   int CodeMcuRun(const jpegk::McuCoding& mcu, const int16_t* blocks, int count);
   // SubsampleStrip without copying the ccBuffer of a 1×1 component into its
   // ssBuffer, for EncodeStrip.

@@ -46,7 +46,7 @@ int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block, const uint8_t* planes[3]) 
 }
 
 int CJPEGEncoder::TakeGreyStrip(int mcuRow) {
-  const int rows = mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+  const int rows = StripRowCount(mcuRow);
   greyInPlace = nullptr;
   if (sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray && componentCount == 1 &&
       xPadding == 0 && rows == components[0].ccRows && strip != nullptr) {

@@ -69,7 +69,7 @@ int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
   const bool colour = sourceColour == JpegColour::Rgb && jpegColour == JpegColour::YCbCr;
   if (!grey && !colour) return JpegStatus::NoConversion;
   if (strip == nullptr) return JpegStatus::BadParameter;
-  const int rows = mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+  const int rows = StripRowCount(mcuRow);
   const int step = components[0].ccStep;
   const size_t offset = static_cast<size_t>(thread) * components[0].ccSize;
   if (grey) {
@@ -86,7 +86,7 @@ int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
 
 int CJPEGEncoder::ConvertStripPlanes(const uint8_t* const planes[3], int mcuRow) {
   if (sourceColour != JpegColour::Rgb || jpegColour != JpegColour::YCbCr) return JpegStatus::NoConversion;
-  const int rows = mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+  const int rows = StripRowCount(mcuRow);
   kernels->planarToYCbCr(planes[0], planes[1], planes[2], width, width, rows, components[0].ccBuffer.data,
                          components[1].ccBuffer.data, components[2].ccBuffer.data, components[0].ccStep);
   return JpegStatus::Ok;
@@ -217,9 +217,12 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count) {
-  const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
-  const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
+int CJPEGEncoder::StripRowCount(int mcuRow) const {
+  return mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
+}
+
+template <class CodeSome>
+int CJPEGEncoder::CodeRun(int count, CodeSome codeSome) {
   for (int done = 0; done < count;) {
     // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
     if (bitStream.position > bitStream.capacity ||
@@ -227,27 +230,26 @@ int CJPEGEncoder::CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, in
       const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
       if (status != JpegStatus::Ok) return status;
     }
-    const int coded =
-        kernels->encodeBlocks(blocks + 64 * done, count - done, bitStream.buffer, bitStream.capacity,
-                              &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
+    const int coded = codeSome(done);
     if (coded == 0) return JpegStatus::IppError;
     done += coded;
   }
   return JpegStatus::Ok;
 }
 
+int CJPEGEncoder::CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count) {
+  const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
+  const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
+  return CodeRun(count, [&](int done) {
+    return kernels->encodeBlocks(blocks + 64 * done, count - done, bitStream.buffer, bitStream.capacity,
+                                 &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
+  });
+}
+
 int CJPEGEncoder::CodeMcuRun(const jpegk::McuCoding& mcu, const int16_t* blocks, int count) {
-  for (int done = 0; done < count;) {
-    if (bitStream.position > bitStream.capacity ||
-        bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
-      const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
-      if (status != JpegStatus::Ok) return status;
-    }
-    const int coded = kernels->encodeMcuBlocks(blocks + 64 * done, count - done, &mcu, done % mcu.blockCount,
-                                               bitStream.buffer, bitStream.capacity, &bitStream.position,
-                                               huffmanState.state);
-    if (coded == 0) return JpegStatus::IppError;
-    done += coded;
-  }
-  return JpegStatus::Ok;
+  return CodeRun(count, [&](int done) {
+    return kernels->encodeMcuBlocks(blocks + 64 * done, count - done, &mcu, done % mcu.blockCount,
+                                    bitStream.buffer, bitStream.capacity, &bitStream.position,
+                                    huffmanState.state);
+  });
 }
