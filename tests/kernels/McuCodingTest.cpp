@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -13,6 +12,7 @@
 
 #include "jpeg/JpegBaseTables.h"
 #include "jpeg/kernels/JpegKernels.h"
+#include "tests/kernels/CodedRuns.h"
 
 namespace {
 
@@ -64,10 +64,8 @@ std::vector<int16_t> Blocks(int count, bool bad) {
 }
 
 struct Coded {
-  Bytes stream;
-  std::vector<int> counts;
+  kerneltest::CodedRuns runs;
   std::array<int16_t, 3> lastDc{};
-  int badSymbol = 0;
 };
 
 // Runs of runLength MCUs from the first block of an MCU on, coded into a
@@ -77,51 +75,32 @@ Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int 
            bool oneByOne) {
   Mcu420 mcu;
   Coded coded;
-  jpegk::HuffmanCoderState state;
-  jpegk::ResetHuffmanCoderState(&state);
-  Bytes buffer(capacity + 64, 0xEE);
-  int position = 0;
-  const int total = static_cast<int>(blocks.size() / 64);
-  const int run = runLength * mcu.coding.blockCount;
-  for (int first = 0; first < total; first += run) {
-    const int count = std::min(run, total - first);
-    for (int done = 0; done < count;) {
-      if (capacity - position <= jpegk::kMaxCodedBlockBytes) {
-        coded.stream.insert(coded.stream.end(), buffer.begin(), buffer.begin() + position);
-        position = 0;
-      }
-      int n = 0;
-      if (oneByOne) {
-        const jpegk::McuCoding::Block& block = mcu.coding.block[done % mcu.coding.blockCount];
-        n = jpegk::ScalarKernels().encodeBlock(blocks.data() + 64 * (first + done), buffer.data(), capacity,
-                                               &position, block.lastDc, block.dc, block.ac, &state) == 0;
-      } else {
-        n = set.encodeMcuBlocks(blocks.data() + 64 * (first + done), count - done, &mcu.coding,
-                                done % mcu.coding.blockCount, buffer.data(), capacity, &position, &state);
-      }
-      coded.counts.push_back(n);
-      if (n == 0) return coded;
-      done += n;
-    }
-  }
-  EXPECT_EQ(Bytes(buffer.begin() + capacity, buffer.end()), Bytes(64, 0xEE))
-      << set.target << " wrote past capacity";
-  buffer.resize(capacity);
-  EXPECT_EQ(set.flushBits(buffer.data(), capacity, &position, &state), state.badSymbol ? -1 : 0);
-  coded.stream.insert(coded.stream.end(), buffer.begin(), buffer.begin() + position);
+  const int perMcu = mcu.coding.blockCount;
+  coded.runs = kerneltest::CodeInRuns(
+      set, static_cast<int>(blocks.size() / 64), runLength * perMcu, capacity,
+      [&](int first, int count, uint8_t* buffer, int room, int* position, jpegk::HuffmanCoderState* state) {
+        if (oneByOne) {
+          const jpegk::McuCoding::Block& block = mcu.coding.block[first % perMcu];
+          return jpegk::ScalarKernels().encodeBlock(blocks.data() + 64 * first, buffer, room, position,
+                                                    block.lastDc, block.dc, block.ac, state) == 0
+                     ? 1
+                     : 0;
+        }
+        return set.encodeMcuBlocks(blocks.data() + 64 * first, count, &mcu.coding, first % perMcu, buffer,
+                                   room, position, state);
+      });
   for (int i = 0; i < 3; ++i) coded.lastDc[i] = mcu.lastDc[i];
-  coded.badSymbol = state.badSymbol;
   return coded;
 }
 
 TEST(EncodeMcuBlocks, CodesEachBlockWithItsComponentsTablesAndPredictor) {
   const std::vector<int16_t> blocks = Blocks(6 * 200, false);
   const Coded want = Code(jpegk::ScalarKernels(), blocks, 1 << 20, 1, true);
-  ASSERT_EQ(want.badSymbol, 0);
+  ASSERT_EQ(want.runs.badSymbol, 0);
   for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
     for (int runLength : {1, 3, 200}) {
       const Coded have = Code(*set, blocks, 1 << 20, runLength, false);
-      EXPECT_EQ(have.stream, want.stream) << set->target << " run " << runLength;
+      EXPECT_EQ(have.runs.stream, want.runs.stream) << set->target << " run " << runLength;
       EXPECT_EQ(have.lastDc, want.lastDc) << set->target << " run " << runLength;
     }
   }
@@ -132,16 +111,16 @@ TEST(EncodeMcuBlocks, StopsForRoomWhereTheReferenceDoesAndGoesOnMidMcu) {
     const std::vector<int16_t> blocks = Blocks(6 * 150, bad);
     for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 3, 700, 4096}) {
       const Coded want = Code(jpegk::ScalarKernels(), blocks, capacity, 8, false);
-      EXPECT_EQ(want.stream, Code(jpegk::ScalarKernels(), blocks, capacity, 8, true).stream);
-      EXPECT_EQ(want.badSymbol, bad ? 1 : 0);
+      EXPECT_EQ(want.runs.stream, Code(jpegk::ScalarKernels(), blocks, capacity, 8, true).runs.stream);
+      EXPECT_EQ(want.runs.badSymbol, bad ? 1 : 0);
       for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
         const Coded have = Code(*set, blocks, capacity, 8, false);
         const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
                                  (bad ? " with bad symbols" : "");
-        EXPECT_EQ(have.stream, want.stream) << what;
-        EXPECT_EQ(have.counts, want.counts) << what;
+        EXPECT_EQ(have.runs.stream, want.runs.stream) << what;
+        EXPECT_EQ(have.runs.counts, want.runs.counts) << what;
         EXPECT_EQ(have.lastDc, want.lastDc) << what;
-        EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+        EXPECT_EQ(have.runs.badSymbol, want.runs.badSymbol) << what;
       }
     }
   }

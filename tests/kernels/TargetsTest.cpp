@@ -15,6 +15,7 @@
 
 #include "jpeg/kernels/JpegKernels.h"
 #include "jpeg/kernels/ScalarReference.h"
+#include "tests/kernels/CodedRuns.h"
 #include "tests/kernels/StandardTables.h"
 
 namespace {
@@ -182,7 +183,8 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
           for (const auto& order : {std::make_pair(offset, other), std::make_pair(other, offset)}) {
             std::vector<int16_t> want(128 + 8, 0x5A5A), have = want;
             jpegk::ScalarKernels().forwardDctQuant(image.data() + order.first, kStep, &table, want.data());
-            jpegk::ScalarKernels().forwardDctQuant(image.data() + order.second, kStep, &table, want.data() + 64);
+            jpegk::ScalarKernels().forwardDctQuant(image.data() + order.second, kStep, &table,
+                                                   want.data() + 64);
             const jpegk::BlockPair pair = {image.data() + order.first, image.data() + order.second, kStep,
                                            &table};
             set->forwardDctQuantPairs(&pair, 1, have.data());
@@ -333,50 +335,30 @@ TEST(KernelTargets, EncodeBlockMatchesTheReference) {
 // whenever a call stops short, as the engine does: the same stream and the
 // same stopping points as the reference.
 struct RunResult {
-  Bytes stream;
-  std::vector<int> counts;
+  kerneltest::CodedRuns coded;
   int16_t lastDc = 0;
-  int badSymbol = 0;
 };
 
 RunResult CodeRuns(const jpegk::KernelSet& set, const std::vector<std::array<int16_t, 64>>& blocks,
                    int capacity, int runLength, const jpegk::HuffmanCoderTable& dc,
                    const jpegk::HuffmanCoderTable& ac) {
   RunResult result;
-  jpegk::HuffmanCoderState state;
-  jpegk::ResetHuffmanCoderState(&state);
-  Bytes buffer(capacity + 64, 0xEE);
-  int position = 0;
   std::vector<int16_t> flat;
   for (const auto& block : blocks) flat.insert(flat.end(), block.begin(), block.end());
-  for (size_t first = 0; first < blocks.size(); first += runLength) {
-    const int count = static_cast<int>(std::min<size_t>(runLength, blocks.size() - first));
-    for (int done = 0; done < count;) {
-      if (capacity - position <= jpegk::kMaxCodedBlockBytes) {
-        result.stream.insert(result.stream.end(), buffer.begin(), buffer.begin() + position);
-        position = 0;
-      }
-      const int coded = set.encodeBlocks(flat.data() + 64 * (first + done), count - done, buffer.data(),
-                                         capacity, &position, &result.lastDc, &dc, &ac, &state);
-      result.counts.push_back(coded);
-      if (coded == 0) return result;
-      done += coded;
-    }
-  }
-  EXPECT_EQ(Bytes(buffer.begin() + capacity, buffer.end()), Bytes(64, 0xEE))
-      << set.target << " wrote past capacity";
-  buffer.resize(capacity);
-  EXPECT_EQ(set.flushBits(buffer.data(), capacity, &position, &state), state.badSymbol ? -1 : 0);
-  result.stream.insert(result.stream.end(), buffer.begin(), buffer.begin() + position);
-  result.badSymbol = state.badSymbol;
+  result.coded = kerneltest::CodeInRuns(
+      set, static_cast<int>(blocks.size()), runLength, capacity,
+      [&](int first, int count, uint8_t* buffer, int room, int* position, jpegk::HuffmanCoderState* state) {
+        return set.encodeBlocks(flat.data() + 64 * first, count, buffer, room, position, &result.lastDc, &dc,
+                                &ac, state);
+      });
   return result;
 }
 
 void ExpectSameRuns(const RunResult& have, const RunResult& want, const std::string& what) {
-  EXPECT_EQ(have.stream, want.stream) << what;
-  EXPECT_EQ(have.counts, want.counts) << what;
+  EXPECT_EQ(have.coded.stream, want.coded.stream) << what;
+  EXPECT_EQ(have.coded.counts, want.coded.counts) << what;
   EXPECT_EQ(have.lastDc, want.lastDc) << what;
-  EXPECT_EQ(have.badSymbol, want.badSymbol) << what;
+  EXPECT_EQ(have.coded.badSymbol, want.coded.badSymbol) << what;
 }
 
 TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
@@ -396,7 +378,7 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 3, 600, 1000, 4096}) {
     for (int runLength : {1, 4, 32, 1500}) {
       const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac);
-      EXPECT_EQ(want.stream, single.bytes) << "capacity " << capacity << " run " << runLength;
+      EXPECT_EQ(want.coded.stream, single.bytes) << "capacity " << capacity << " run " << runLength;
       for (const jpegk::KernelSet* set : VectorSets()) {
         ExpectSameRuns(CodeRuns(*set, blocks, capacity, runLength, dc, ac), want,
                        std::string(set->target) + " capacity " + std::to_string(capacity) + " run " +
@@ -579,7 +561,8 @@ TEST(QuantiseScaled, SixteenBitLanesGiveTheReferenceQuotientForEveryDivisor) {
     long failures = 0;
     for (int32_t w = table.bias16[0]; w <= last; ++w) {
       const uint32_t quotient = (((static_cast<uint32_t>(w) * reciprocal) >> 16) * shift) >> 16;
-      const uint32_t want = (static_cast<uint32_t>(w >> 4) * static_cast<uint32_t>(table.reciprocal[0])) >> 19;
+      const uint32_t want =
+          (static_cast<uint32_t>(w >> 4) * static_cast<uint32_t>(table.reciprocal[0])) >> 19;
       if (quotient != want) ++failures;
     }
     ASSERT_EQ(failures, 0) << "divisor " << divisor;
