@@ -228,12 +228,21 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
   const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
   const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
   const uint32_t* const entries = ac->entry;
+  const uint32_t* const valueEntries = ac->valueEntry;
   do {
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
     rest &= rest - 1;
     const unsigned run = k - next;
     next = k + 1;
     const int value = natural[kZigzagToNatural[k]];
+    const unsigned column = static_cast<unsigned>(value + kValueEntryBias);
+    if (__builtin_expect(column < (1u << kValueEntryBits), 1)) {
+      const uint32_t whole = valueEntries[(run << kValueEntryBits) | column];
+      if (__builtin_expect(whole != 0, 1)) {
+        writer.Put(whole >> 5, static_cast<int>(whole & 31));
+        continue;
+      }
+    }
     uint32_t category, extra, entry;
     if (kSmallValues) {
       category = smallCategory[value];

@@ -56,10 +56,20 @@ struct BlockPair {
 // symbol i with a code and category i & 15 up to 11 is
 // (code << category) << 5 | (length + category); every other entry is 0,
 // those of runs from 16 on (which go after ZRLs) included.
+//
+// For the AC values of small magnitude, whose symbols are most of a scan,
+// valueEntry holds the whole put, extra bits included: entry
+// (run << kValueEntryBits) | (value + kValueEntryBias) for a value within
+// ±kValueEntryBias, value not 0, is
+// ((code << category) | extra) << 5 | (length + category), or 0 as above
+// (runs up to 63, so that any run indexes it).
+constexpr int kValueEntryBits = 6;
+constexpr int kValueEntryBias = 1 << (kValueEntryBits - 1);
 struct HuffmanCoderTable {
   uint32_t code[256];
   uint8_t length[256];  // 0: the symbol has no code
   uint32_t entry[64 * 16];
+  uint32_t valueEntry[64 << kValueEntryBits];
 };
 
 // Bits not yet written, carried from block to block within a scan: after

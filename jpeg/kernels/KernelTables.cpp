@@ -89,6 +89,17 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
     }
     code <<= 1;
   }
+  for (int run = 0; run < 16; ++run) {
+    for (int value = -kValueEntryBias; value < kValueEntryBias; ++value) {
+      const int magnitude = value < 0 ? -value : value;
+      int category = 0;
+      while ((magnitude >> category) != 0) ++category;
+      const uint32_t entry = table->entry[(run << 4) | category];
+      if (value == 0 || entry == 0) continue;
+      const uint32_t extra = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
+      table->valueEntry[(run << kValueEntryBits) | (value + kValueEntryBias)] = entry | extra << 5;
+    }
+  }
   return 0;
 }
 

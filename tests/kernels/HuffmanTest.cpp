@@ -145,6 +145,22 @@ TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
   EXPECT_EQ(table.entry[0x00], 0u << 5 | 1);
   EXPECT_EQ(table.entry[0x0C], 0u);  // no code
   for (int run = 16; run < 64; ++run) EXPECT_EQ(table.entry[run << 4 | 1], 0u) << "run " << run;
+
+  // The whole puts of small values, extra bits included, at both ends of
+  // the range too.
+  const auto valueEntry = [&table](int run, int value) {
+    return table.valueEntry[(run << jpegk::kValueEntryBits) | (value + jpegk::kValueEntryBias)];
+  };
+  static_assert(jpegk::kValueEntryBias == 32, "the cases below are for values -32 to 31");
+  EXPECT_EQ(valueEntry(0, -3), ((0x6u << 2) | 0u) << 5 | (3 + 2));
+  EXPECT_EQ(valueEntry(0, 3), ((0x6u << 2) | 3u) << 5 | (3 + 2));
+  EXPECT_EQ(valueEntry(1, -1), ((0xFFEu << 1) | 0u) << 5 | (12 + 1));
+  EXPECT_EQ(valueEntry(1, 1), ((0xFFEu << 1) | 1u) << 5 | (12 + 1));
+  EXPECT_EQ(valueEntry(0, -32), ((0x7Eu << 6) | 31u) << 5 | (7 + 6));
+  EXPECT_EQ(valueEntry(0, 31), ((0x3Eu << 5) | 31u) << 5 | (6 + 5));
+  EXPECT_EQ(valueEntry(2, 2), 0u);  // no code
+  EXPECT_EQ(valueEntry(0, 0), 0u);
+  for (int run = 16; run < 64; ++run) EXPECT_EQ(valueEntry(run, 1), 0u) << "run " << run;
 }
 
 TEST(BuildHuffmanCoderTable, RejectsCountsThatDoNotFormACode) {
