@@ -710,10 +710,8 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) 
 // Codes one block, through the table of small values when every AC
 // coefficient is one.
 template <bool kLzcnt>
-HWY_INLINE int PutBlock(fast::WordWriter& writer, const int16_t* coefficients, int16_t* lastDc,
-                        const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
-  bool small;
-  const uint64_t nonZero = NonZeroZigzagBits(coefficients, &small);
+HWY_INLINE int PutBlock(fast::WordWriter& writer, const int16_t* coefficients, uint64_t nonZero, bool small,
+                        int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
   if (__builtin_expect(small, 1)) {
     return fast::PutNaturalBlock<kLzcnt, true>(writer, coefficients, nonZero, lastDc, dc, ac);
   }
@@ -727,11 +725,29 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
   fast::WordWriter writer(buffer + *position, *state);
-  const int bad = PutBlock<kLzcnt>(writer, coefficients, lastDc, dc, ac);
+  bool small;
+  const uint64_t nonZero = NonZeroZigzagBits(coefficients, &small);
+  const int bad = PutBlock<kLzcnt>(writer, coefficients, nonZero, small, lastDc, dc, ac);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
 }
+
+// The bitmaps of a run's blocks are found in a pass of their own, ahead of
+// the coding: a block's symbol loop ends with a mispredicted branch, and the
+// next block's bitmap is then ready rather than the first link of its chain.
+constexpr int kBitmapChunk = 64;
+
+struct BlockBitmaps {
+  uint64_t nonZero[kBitmapChunk];
+  bool small[kBitmapChunk];
+
+  int Find(const int16_t* blocks, int count) {
+    const int found = count < kBitmapChunk ? count : kBitmapChunk;
+    for (int i = 0; i < found; ++i) nonZero[i] = NonZeroZigzagBits(blocks + 64 * i, &small[i]);
+    return found;
+  }
+};
 
 template <bool kLzcnt>
 int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
@@ -739,15 +755,23 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
                  HuffmanCoderState* state) {
   if (*position < 0) return 0;
   fast::WordWriter writer(buffer + *position, *state);
+  BlockBitmaps bitmaps;
   int bad = 0;
   int coded = 0;
-  for (; coded < count; ++coded) {
-    // With the whole pending bytes written after each block, the writer's
-    // position is the reference's, and the block starts with fewer than 8
-    // bits pending, as PutBlock expects.
-    if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
-    bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, lastDc, dc, ac);
-    writer.WritePendingBytes();
+  while (coded < count) {
+    const int found = bitmaps.Find(blocks + 64 * coded, count - coded);
+    int i = 0;
+    for (; i < found; ++i) {
+      // With the whole pending bytes written after each block, the writer's
+      // position is the reference's, and the block starts with fewer than 8
+      // bits pending, as PutBlock expects.
+      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
+      bad |= PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], bitmaps.small[i], lastDc,
+                              dc, ac);
+      writer.WritePendingBytes();
+    }
+    coded += i;
+    if (i < found) break;
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
@@ -759,15 +783,24 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
                     int capacity, int* position, HuffmanCoderState* state) {
   if (*position < 0) return 0;
   fast::WordWriter writer(buffer + *position, *state);
+  BlockBitmaps bitmaps;
   int bad = 0;
   int coded = 0;
-  for (int j = first; coded < count; ++coded) {
-    // As in EncodeBlocks.
-    if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
-    const McuCoding::Block& block = mcu->block[j];
-    bad |= PutBlock<kLzcnt>(writer, blocks + 64 * coded, block.lastDc, block.dc, block.ac);
-    writer.WritePendingBytes();
-    if (++j == mcu->blockCount) j = 0;
+  int j = first;
+  while (coded < count) {
+    const int found = bitmaps.Find(blocks + 64 * coded, count - coded);
+    int i = 0;
+    for (; i < found; ++i) {
+      // As in EncodeBlocks.
+      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
+      const McuCoding::Block& block = mcu->block[j];
+      bad |= PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], bitmaps.small[i],
+                              block.lastDc, block.dc, block.ac);
+      writer.WritePendingBytes();
+      if (++j == mcu->blockCount) j = 0;
+    }
+    coded += i;
+    if (i < found) break;
   }
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
