@@ -58,6 +58,8 @@ class PixelBlock : public IPixelBlock {
   int BandCount() const { return static_cast<int>(bands_.size()); }
   // The mask band (created on first use, all valid).
   BandBuffer& MaskBuffer();
+  // Every pixel valid, with no mask band held: GetMask fills 255.
+  void ClearMask();
 
  private:
   long columns_ = 0, rows_ = 0;

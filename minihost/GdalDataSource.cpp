@@ -218,12 +218,11 @@ void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundar
   for (size_t i = 0; i < bands_.size(); ++i) {
     ReadClamped(dataset_->GetRasterBand(bands_[i]), width_, height_, area, type, buffers[i], error);
   }
-  tpxm::BandBuffer& mask = target->MaskBuffer();
   if (allValid_) {
-    std::fill(mask.Data(), mask.Data() + static_cast<size_t>(columns) * rows, 255);
+    target->ClearMask();
   } else {
-    ReadClamped(dataset_->GetRasterBand(1)->GetMaskBand(), width_, height_, area, GDT_Byte, mask.Data(),
-                error);
+    ReadClamped(dataset_->GetRasterBand(1)->GetMaskBand(), width_, height_, area, GDT_Byte,
+                target->MaskBuffer().Data(), error);
   }
 }
 

@@ -165,11 +165,16 @@ void MemoryDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBound
     }
   }
 
+  // Without a mask every pixel is valid, which the block holds without a band.
+  if (mask_.empty() && !empty) {
+    target->ClearMask();
+    return;
+  }
   tpxm::BandBuffer& mask = target->MaskBuffer();
   for (long r = 0; r < rows; ++r) {
     unsigned char* out = mask.Data() + static_cast<size_t>(r) * columns;
-    if (mask_.empty() || empty) {
-      std::memset(out, empty ? 0 : 255, columns);
+    if (empty) {
+      std::memset(out, 0, columns);
       continue;
     }
     const long y = Clamped(area.FirstRow() + r, height_);

@@ -116,4 +116,6 @@ BandBuffer& PixelBlock::MaskBuffer() {
   return *mask_;
 }
 
+void PixelBlock::ClearMask() { mask_.reset(); }
+
 }  // namespace tpxm

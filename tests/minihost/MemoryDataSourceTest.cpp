@@ -81,6 +81,18 @@ TEST(MemoryDataSource, ReadsAreasAndClampsBeyondTheLastRowAndColumn) {
 TEST(MemoryDataSource, WithoutMaskEveryPixelIsValid) {
   minihost::MemoryDataSource source(2, 2, 1);
   EXPECT_EQ(ReadArea(source, 0, 0, 2, 2).mask, std::vector<uint8_t>(9, 255));
+
+  // A block that last held a hidden pixel holds none after a read without mask.
+  auto masked = Asymmetric();
+  minihost::MemoryDataSource unmasked(5, 3, 2);
+  boost::shared_ptr<tpxm::IPixelBlock> block = masked->CreatePixelBlock(5, 1, 3);
+  const GridBoundary firstRow(0, 0, 4, 0, boost::shared_ptr<tamsor::raster::GridCRS>());
+  masked->ReadPixelBlock(0, firstRow, *block);
+  unmasked.ReadPixelBlock(0, firstRow, *block);
+  tpxm::PixelBlock mask;
+  block->GetMask(&mask);
+  EXPECT_EQ(std::vector<uint8_t>(mask.GetBandBuffers()[0], mask.GetBandBuffers()[0] + 5),
+            std::vector<uint8_t>(5, 255));
 }
 
 TEST(MemoryDataSource, SixteenBitSamplesClampWhole) {
