@@ -4,7 +4,8 @@
 //
 // MODE: headline (default: 4:2:0 and grey at 4096 x 4096, quality 87, medium
 // detail), 420, grey, grid (quality 75/87/95 x low/medium/high detail, both
-// kinds, at 4096 x 4096 and 1024 x 1024).
+// kinds, at 4096 x 4096 and 1024 x 1024), hard (the grid's quality 95 high
+// detail points, its slowest for us).
 //
 // Ours: IPPJpeg::WriteImage from a MemoryDataSource holding planar bands (the
 // host's layout) to the sink. TurboJPEG: tjCompress2 from the same pixels
@@ -14,8 +15,8 @@
 // per-pair ratio ours / TurboJPEG, its min and max, an A/A control (ours
 // against ours) that must land within 1.00 ± 0.02 for the case to count, and
 // the output guard: our file decodes with libjpeg-turbo and its size and PSNR
-// are within 1 % and 0.05 dB of TurboJPEG's (or the file is more than 1 % smaller at no
-// lower PSNR). The last line is `ratio <worst>`.
+// are within 1 % and 0.05 dB of TurboJPEG's (or the file is more than 1 %
+// smaller, its PSNR within the same 0.05 dB). The last line is `ratio <worst>`.
 // --profile runs only one encoder, 20 times per case, for a profiler.
 
 #include <turbojpeg.h>
@@ -240,8 +241,8 @@ Outcome RunCase(const Case& c, const Options& options) {
     const double turboPsnr = benchcommon::Psnr(turbo.pixels(), turboPixels);
     const double sizeChange = 100.0 * (static_cast<double>(ourStream.size()) / turboStream.size() - 1.0);
     const bool within = std::fabs(sizeChange) <= 1.0 && std::fabs(ourPsnr - turboPsnr) <= 0.05;
-    // A file more than 1 % smaller at no lower PSNR is a better file, not a
-    // regression: the guard passes it and says so.
+    // A file more than 1 % smaller with its PSNR within the same 0.05 dB is a
+    // better file, not a regression: the guard passes it and says so.
     const bool better = sizeChange < -1.0 && ourPsnr - turboPsnr >= -0.05;
     const bool accurate = flags == TJFLAG_ACCURATEDCT;
     if (accurate) outcome.guardOk = within || better;
@@ -251,7 +252,7 @@ Outcome RunCase(const Case& c, const Options& options) {
         accurate ? "TJFLAG_ACCURATEDCT" : "flags 0", ourStream.size(), turboStream.size(), sizeChange,
         ourPsnr, turboPsnr, ourPsnr - turboPsnr,
         within   ? "within 1 % / 0.05 dB"
-        : better ? "smaller by more than 1 % at no lower PSNR (passes)"
+        : better ? "smaller by more than 1 %, PSNR within 0.05 dB (passes)"
                  : (accurate ? "OUTSIDE 1 % / 0.05 dB" : "outside (informative)"));
     if (bestFlags == TJFLAG_ACCURATEDCT) break;
   }
@@ -263,6 +264,13 @@ std::vector<Case> CasesOf(const std::string& mode) {
   if (mode == "headline") return {{true, 4096, 87, Detail::Medium}, {false, 4096, 87, Detail::Medium}};
   if (mode == "420") return {{true, 4096, 87, Detail::Medium}};
   if (mode == "grey") return {{false, 4096, 87, Detail::Medium}};
+  if (mode == "hard") {
+    std::vector<Case> cases;
+    for (int side : {4096, 1024}) {
+      for (bool colour : {true, false}) cases.push_back({colour, side, 95, Detail::High});
+    }
+    return cases;
+  }
   if (mode == "grid") {
     std::vector<Case> cases;
     for (int side : {4096, 1024}) {
@@ -282,7 +290,7 @@ std::vector<Case> CasesOf(const std::string& mode) {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: bench_jpeg [headline|420|grey|grid] [--pairs N] [--sink PATH] [--profile ours|turbo]\n");
+      "usage: bench_jpeg [headline|420|grey|grid|hard] [--pairs N] [--sink PATH] [--profile ours|turbo]\n");
   return 2;
 }
 

@@ -146,6 +146,31 @@ inline uint32_t ExtraBits(int value, int category) {
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
 }
 
+// The AC coefficients baseline can code, magnitudes up to 1023, with their
+// extra bits and category looked up by value + kMaxSmallValue; two tables, so
+// that each comes with its load and needs no unpacking.
+constexpr int kMaxSmallValue = 1023;
+
+struct SmallValueBits {
+  uint16_t extra[2 * kMaxSmallValue + 1];
+  uint8_t category[2 * kMaxSmallValue + 1];
+};
+
+constexpr SmallValueBits MakeSmallValueBits() {
+  SmallValueBits table{};
+  for (int value = -kMaxSmallValue; value <= kMaxSmallValue; ++value) {
+    const int magnitude = value < 0 ? -value : value;
+    int category = 0;
+    while ((magnitude >> category) != 0) ++category;
+    const uint32_t bits = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
+    table.extra[value + kMaxSmallValue] = static_cast<uint16_t>(bits);
+    table.category[value + kMaxSmallValue] = static_cast<uint8_t>(category);
+  }
+  return table;
+}
+
+inline constexpr SmallValueBits kSmallValueBits = MakeSmallValueBits();
+
 // The ZRLs before a symbol whose run is beyond 15, a symbol the table has no
 // code for, or a category beyond 10: everything the fast lookup of
 // PutNaturalBlock leaves to this, as the scalar reference codes it. Returns 1
@@ -170,9 +195,10 @@ inline int PutRareSymbol(WordWriter& writer, const HuffmanCoderTable* ac, unsign
 // Codes one block given in natural order into writer, which holds fewer
 // than 8 pending bits, so that the DC symbol and EOB (at most 43 bits) fit
 // without a test; nonZero has bit k set when zig-zag position k is not 0
-// (bit 0 is ignored). Returns 1 when a symbol had no code, else 0. kLzcnt
-// as for Category.
-template <bool kLzcnt>
+// (bit 0 is ignored). With kSmallValues the caller has found every AC
+// coefficient within ±kMaxSmallValue. Returns 1 when a symbol had no code,
+// else 0. kLzcnt as for Category.
+template <bool kLzcnt, bool kSmallValues>
 __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
                                                           uint64_t nonZero, int16_t* lastDc,
                                                           const HuffmanCoderTable* dc,
@@ -199,6 +225,8 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
   unsigned next = 1;
+  const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
+  const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
   const uint32_t* const entries = ac->entry;
   const uint32_t* const valueEntries = ac->valueEntry;
   do {
@@ -207,7 +235,6 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
     const unsigned run = k - next;
     next = k + 1;
     const int value = natural[kZigzagToNatural[k]];
-    // Most values are small, and their puts come whole from valueEntry.
     const unsigned column = static_cast<unsigned>(value + kValueEntryBias);
     if (__builtin_expect(column < (1u << kValueEntryBits), 1)) {
       const uint32_t whole = valueEntries[(run << kValueEntryBits) | column];
@@ -216,14 +243,25 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
         continue;
       }
     }
-    const uint32_t category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
-    // Categories beyond 10 (up to 16) have no symbol; masked, they stay
-    // within the run's entries until they are ruled out.
-    const uint32_t entry = entries[(run << 4) | (category & 15)];
-    const uint32_t extra = ExtraBits(value, static_cast<int>(category));
-    if (__builtin_expect((category > 10) | (entry == 0), 0)) {
-      bad |= PutRareSymbol(writer, ac, run, category, extra);
-      continue;
+    uint32_t category, extra, entry;
+    if (kSmallValues) {
+      category = smallCategory[value];
+      extra = smallExtra[value];
+      entry = entries[(run << 4) | category];
+      if (__builtin_expect(entry == 0, 0)) {
+        bad |= PutRareSymbol(writer, ac, run, category, extra);
+        continue;
+      }
+    } else {
+      category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
+      // Categories beyond 10 (up to 16) have no symbol; masked, they stay
+      // within the run's entries until they are ruled out.
+      entry = entries[(run << 4) | (category & 15)];
+      extra = ExtraBits(value, static_cast<int>(category));
+      if (__builtin_expect((category > 10) | (entry == 0), 0)) {
+        bad |= PutRareSymbol(writer, ac, run, category, extra);
+        continue;
+      }
     }
     writer.Put((entry >> 5) | extra, static_cast<int>(entry & 31));
   } while (rest != 0);

@@ -63,7 +63,7 @@ struct BlockPair {
 // ±kValueEntryBias, value not 0, is
 // ((code << category) | extra) << 5 | (length + category), or 0 as above
 // (runs up to 63, so that any run indexes it).
-constexpr int kValueEntryBits = 6;
+constexpr int kValueEntryBits = 8;
 constexpr int kValueEntryBias = 1 << (kValueEntryBits - 1);
 struct HuffmanCoderTable {
   uint32_t code[256];

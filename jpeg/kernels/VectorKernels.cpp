@@ -638,18 +638,29 @@ JPEGK_SCHEDULE_INSNS void ForwardDctQuantPairs(const BlockPair* pairs, int count
   }
 }
 
-// The non-zero coefficients of a block as a bitmap in zig-zag order. The
-// mask goes through bytes: the bits of a mask of 16-bit lanes would be gathered
+// The non-zero coefficients of a block as a bitmap in zig-zag order; small
+// tells whether every AC coefficient lies within ±kMaxSmallValue. The mask
+// goes through bytes: the bits of a mask of 16-bit lanes would be gathered
 // with PEXT, which is slow on some processors.
-HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
+HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
   // The coefficients packed to bytes in place: each 128-bit half takes a row
   // from the first register then a row from the second, which gives the
   // groups kZigzagShuffles expects; the bytes go into zig-zag order and their
   // zero flags out through movemask.
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i limit = _mm256_set1_epi16(fast::kMaxSmallValue);
+  // The DC coefficient, coded as a difference, does not count among the
+  // small values.
+  const __m256i acOnly = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   __m256i v[4];
-  for (int i = 0; i < 4; ++i) v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
+  __m256i beyond = zero;
+  for (int i = 0; i < 4; ++i) {
+    v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
+    const __m256i ac = i == 0 ? _mm256_and_si256(v[i], acOnly) : v[i];
+    beyond = _mm256_or_si256(beyond, _mm256_subs_epu16(_mm256_abs_epi16(ac), limit));
+  }
+  *small = _mm256_testz_si256(beyond, beyond) != 0;
   // Packed with signed saturation a coefficient stays 0 exactly when it is 0;
   // the bytes are compared with 0 once they are in zig-zag order.
   const __m256i rows0213 = _mm256_packs_epi16(v[0], v[1]);
@@ -676,15 +687,35 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients) {
   alignas(8) uint8_t maskBytes[8];
   const auto zero = hn::Zero(d16);
   const auto zero8 = hn::Zero(d8);
+  const auto above = hn::Set(d16, fast::kMaxSmallValue);
+  const auto below = hn::Set(d16, -fast::kMaxSmallValue);
+  // The DC coefficient, coded as a difference, does not count among the
+  // small values.
+  const auto acOnly = hn::VecFromMask(d16, hn::Not(hn::FirstN(d16, 1)));
+  auto beyond = zero;
   for (size_t i = 0; i < 64; i += lanes) {
     const auto v = hn::LoadU(d16, coefficients + i);
     const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(v, zero)));
     hn::StoreMaskBits(d8, hn::Lt(flags, zero8), maskBytes + i / 8);
+    const auto outside = hn::VecFromMask(d16, hn::Or(hn::Gt(v, above), hn::Lt(v, below)));
+    beyond = hn::Or(beyond, i == 0 ? hn::And(outside, acOnly) : outside);
   }
   uint64_t nonZero = 0;
   for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
+  *small = hn::AllTrue(d16, hn::Eq(beyond, zero));
   return nonZero;
 #endif
+}
+
+// Codes one block, through the table of small values when every AC
+// coefficient is one.
+template <bool kLzcnt>
+HWY_INLINE int PutBlock(fast::WordWriter& writer, const int16_t* coefficients, uint64_t nonZero, bool small,
+                        int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
+  if (__builtin_expect(small, 1)) {
+    return fast::PutNaturalBlock<kLzcnt, true>(writer, coefficients, nonZero, lastDc, dc, ac);
+  }
+  return fast::PutNaturalBlock<kLzcnt, false>(writer, coefficients, nonZero, lastDc, dc, ac);
 }
 
 template <bool kLzcnt>
@@ -694,8 +725,9 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
   fast::WordWriter writer(buffer + *position, *state);
-  const int bad =
-      fast::PutNaturalBlock<kLzcnt>(writer, coefficients, NonZeroZigzagBits(coefficients), lastDc, dc, ac);
+  bool small;
+  const uint64_t nonZero = NonZeroZigzagBits(coefficients, &small);
+  const int bad = PutBlock<kLzcnt>(writer, coefficients, nonZero, small, lastDc, dc, ac);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
@@ -708,10 +740,11 @@ constexpr int kBitmapChunk = 64;
 
 struct BlockBitmaps {
   uint64_t nonZero[kBitmapChunk];
+  bool small[kBitmapChunk];
 
   int Find(const int16_t* blocks, int count) {
     const int found = count < kBitmapChunk ? count : kBitmapChunk;
-    for (int i = 0; i < found; ++i) nonZero[i] = NonZeroZigzagBits(blocks + 64 * i);
+    for (int i = 0; i < found; ++i) nonZero[i] = NonZeroZigzagBits(blocks + 64 * i, &small[i]);
     return found;
   }
 };
@@ -733,8 +766,8 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       // position is the reference's, and the block starts with fewer than 8
       // bits pending, as PutBlock expects.
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
-      bad |= fast::PutNaturalBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], lastDc, dc,
-                                           ac);
+      bad |= PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], bitmaps.small[i], lastDc,
+                              dc, ac);
       writer.WritePendingBytes();
     }
     coded += i;
@@ -761,8 +794,8 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
       // As in EncodeBlocks.
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
       const McuCoding::Block& block = mcu->block[j];
-      bad |= fast::PutNaturalBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], block.lastDc,
-                                           block.dc, block.ac);
+      bad |= PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], bitmaps.small[i],
+                              block.lastDc, block.dc, block.ac);
       writer.WritePendingBytes();
       if (++j == mcu->blockCount) j = 0;
     }

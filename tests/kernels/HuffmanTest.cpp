@@ -151,13 +151,13 @@ TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
   const auto valueEntry = [&table](int run, int value) {
     return table.valueEntry[(run << jpegk::kValueEntryBits) | (value + jpegk::kValueEntryBias)];
   };
-  static_assert(jpegk::kValueEntryBias == 32, "the cases below are for values -32 to 31");
+  static_assert(jpegk::kValueEntryBias == 128, "the cases below are for values -128 to 127");
   EXPECT_EQ(valueEntry(0, -3), ((0x6u << 2) | 0u) << 5 | (3 + 2));
   EXPECT_EQ(valueEntry(0, 3), ((0x6u << 2) | 3u) << 5 | (3 + 2));
   EXPECT_EQ(valueEntry(1, -1), ((0xFFEu << 1) | 0u) << 5 | (12 + 1));
   EXPECT_EQ(valueEntry(1, 1), ((0xFFEu << 1) | 1u) << 5 | (12 + 1));
-  EXPECT_EQ(valueEntry(0, -32), ((0x7Eu << 6) | 31u) << 5 | (7 + 6));
-  EXPECT_EQ(valueEntry(0, 31), ((0x3Eu << 5) | 31u) << 5 | (6 + 5));
+  EXPECT_EQ(valueEntry(0, -128), ((0x1FEu << 8) | 127u) << 5 | (9 + 8));
+  EXPECT_EQ(valueEntry(0, 127), ((0xFEu << 7) | 127u) << 5 | (8 + 7));
   EXPECT_EQ(valueEntry(2, 2), 0u);  // no code
   EXPECT_EQ(valueEntry(0, 0), 0u);
   for (int run = 16; run < 64; ++run) EXPECT_EQ(valueEntry(run, 1), 0u) << "run " << run;
