@@ -1,17 +1,25 @@
 // Colour conversion and 2×2 downsampling, scalar reference.
 //
 // The T.871 equations in 16-bit fixed point, in the form 16-bit vector lanes
-// compute: each term is the high half of (value · 256) · (coefficient · 2^16),
-// so a component is found in units of 1/256 and rounded by adding 128:
+// compute: luma in units of 1/256 as a sum of high halves of
+// (value · 256) · (coefficient · 2^16), then each chroma component from its
+// difference to luma with one multiply, as T.871's Cb = 128 + (B − Y) / 1.772
+// and Cr = 128 + (R − Y) / 1.402 have it:
 //
-//   Y  = (hi(r, 19595) + hi(g, 38470) + hi(b, 7471) + 128) >> 8
-//   Cb = sat(32896 − hi(r, 11059) − hi(g, 21709) + 128 b) >> 8
-//   Cr = sat(32896 − hi(g, 27439) − hi(b, 5329) + 128 r) >> 8
+//   L  = hi(256 r, 19595) + hi(256 g, 38470) + hi(256 b, 7471)
+//   Y  = (L + 128) >> 8
+//   Cb = (hi(avg(256 b, 65453 − L), 36984) − 2021) >> 7
+//   Cr = (hi(avg(256 r, 65453 − L), 46744) − 6895) >> 7
 //
-// where hi(v, k) = (256 v · k) >> 16 and sat limits the last addition to
-// 65535, so that 255.5 gives 255. The coefficients of each component add up
-// to 65536 (Y) or 32768 (Cb, Cr), so no intermediate leaves 0..65535, and
-// every result is within 1 of the exact T.871 value rounded.
+// where hi(x, k) = (x · k) >> 16 and avg(a, c) = (a + c + 1) >> 1. The mean is
+// 32727 + ⌊(256 b − L) / 2⌋: B − Y in units of 1/128, offset into 0..65535
+// (in units of 1/256 it would not fit 16 bits); 65453 − L cannot wrap, as
+// L ≤ 65280. 36984 and 46744 are 2^16 / 1.772 and 2^16 / 1.402 rounded down;
+// 2021 and 6895 take off the offset's product and add 128.5 in units of
+// 1/128, rounded. 65453 is the base in 65280..65535 that leaves the fewest
+// results 1 off the exact T.871 value rounded; every result is within 1 of
+// it, and the chroma stays within 0..32767 before the shift, so even 255.5
+// needs no limit.
 //
 // The 2×2 mean is rounded to nearest with its ties (sums of 4k + 2) going
 // down in even output columns and up in odd ones, counted from out: always
@@ -26,19 +34,19 @@ namespace jpegk {
 namespace scalar {
 namespace {
 
-inline uint32_t High(int value, uint32_t coefficient) {
-  return (static_cast<uint32_t>(value) * 256u * coefficient) >> 16;
-}
+inline uint32_t High(uint32_t value, uint32_t coefficient) { return (value * coefficient) >> 16; }
 
-inline uint8_t SaturatedEighth(uint32_t base, uint32_t added) {
-  const uint32_t sum = base + added;
-  return static_cast<uint8_t>((sum > 65535u ? 65535u : sum) >> 8);
+inline uint8_t Chroma(uint32_t value256, uint32_t lumaComplement, uint32_t scale, uint32_t bias) {
+  return static_cast<uint8_t>((High((value256 + lumaComplement + 1) >> 1, scale) - bias) >> 7);
 }
 
 inline void ConvertPixel(int r, int g, int b, uint8_t* y, uint8_t* cb, uint8_t* cr) {
-  *y = static_cast<uint8_t>((High(r, 19595) + High(g, 38470) + High(b, 7471) + 128) >> 8);
-  *cb = SaturatedEighth(32896u - High(r, 11059) - High(g, 21709), static_cast<uint32_t>(b) << 7);
-  *cr = SaturatedEighth(32896u - High(g, 27439) - High(b, 5329), static_cast<uint32_t>(r) << 7);
+  const uint32_t r256 = static_cast<uint32_t>(r) << 8, g256 = static_cast<uint32_t>(g) << 8,
+                 b256 = static_cast<uint32_t>(b) << 8;
+  const uint32_t luma = High(r256, 19595) + High(g256, 38470) + High(b256, 7471);
+  *y = static_cast<uint8_t>((luma + 128) >> 8);
+  *cb = Chroma(b256, 65453u - luma, 36984, 2021);
+  *cr = Chroma(r256, 65453u - luma, 46744, 6895);
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 // there the scalar reference stands in.
 #if HWY_TARGET != HWY_SCALAR
 
-// The fixed-point T.871 conversion of the scalar reference on 16-bit lanes.
+// The fixed-point T.871 conversion of the scalar reference on 16-bit lanes:
+// five multiplies, three for luma and one for each difference from it.
 template <class D16>
 class ColourConverter {
  public:
@@ -133,12 +134,12 @@ class ColourConverter {
       : yR_(hn::Set(d, 19595)),
         yG_(hn::Set(d, 38470)),
         yB_(hn::Set(d, 7471)),
-        cbR_(hn::Set(d, 11059)),
-        cbG_(hn::Set(d, 21709)),
-        crG_(hn::Set(d, 27439)),
-        crB_(hn::Set(d, 5329)),
+        cbScale_(hn::Set(d, 36984)),
+        crScale_(hn::Set(d, 46744)),
+        cbBias_(hn::Set(d, 2021)),
+        crBias_(hn::Set(d, 6895)),
         half_(hn::Set(d, 128)),
-        chromaBase_(hn::Set(d, 32896)) {}
+        complementBase_(hn::Set(d, 65453)) {}
 
   HWY_INLINE void Convert(V r, V g, V b, V& y, V& cb, V& cr) const {
     ConvertTimes256(hn::ShiftLeft<8>(r), hn::ShiftLeft<8>(g), hn::ShiftLeft<8>(b), y, cb, cr);
@@ -146,18 +147,18 @@ class ColourConverter {
 
   // The same from 256 · r, 256 · g and 256 · b.
   HWY_INLINE void ConvertTimes256(V r256, V g256, V b256, V& y, V& cb, V& cr) const {
-    y = hn::ShiftRight<8>(hn::Add(
-        hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_)), half_));
-    cb = hn::ShiftRight<8>(
-        hn::SaturatedAdd(hn::Sub(hn::Sub(chromaBase_, hn::MulHigh(r256, cbR_)), hn::MulHigh(g256, cbG_)),
-                         hn::ShiftRight<1>(b256)));
-    cr = hn::ShiftRight<8>(
-        hn::SaturatedAdd(hn::Sub(hn::Sub(chromaBase_, hn::MulHigh(g256, crG_)), hn::MulHigh(b256, crB_)),
-                         hn::ShiftRight<1>(r256)));
+    const V luma =
+        hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_));
+    y = hn::ShiftRight<8>(hn::Add(luma, half_));
+    // The rounded mean of 256 · b and 65453 − luma is B − Y in units of
+    // 1/128, offset: a difference that fits 16-bit lanes.
+    const V complement = hn::Sub(complementBase_, luma);
+    cb = hn::ShiftRight<7>(hn::Sub(hn::MulHigh(hn::AverageRound(b256, complement), cbScale_), cbBias_));
+    cr = hn::ShiftRight<7>(hn::Sub(hn::MulHigh(hn::AverageRound(r256, complement), crScale_), crBias_));
   }
 
  private:
-  V yR_, yG_, yB_, cbR_, cbG_, crG_, crB_, half_, chromaBase_;
+  V yR_, yG_, yB_, cbScale_, crScale_, cbBias_, crBias_, half_, complementBase_;
 };
 
 // Stores 16-bit lanes that hold bytes.

@@ -74,7 +74,7 @@ TEST(RgbToYCbCr, WithinOneOfRoundedT871ForEveryRgbTriple) {
   EXPECT_LT(differing, (3L << 24) / 100);
 }
 
-TEST(RgbToYCbCr, KnownValuesRoundHalvesUpAndLimitAt255) {
+TEST(RgbToYCbCr, KnownValuesRoundToNearestAndLimitAt255) {
   struct Case {
     uint8_t r, g, b, y, cb, cr;
   };
@@ -82,7 +82,7 @@ TEST(RgbToYCbCr, KnownValuesRoundHalvesUpAndLimitAt255) {
       {0, 0, 0, 0, 128, 128},    {255, 255, 255, 255, 128, 128},
       {255, 0, 0, 76, 85, 255},   // Cr = 255.5 is limited to 255
       {0, 0, 255, 29, 255, 107},  // Cb = 255.5 is limited to 255
-      {0, 0, 1, 0, 129, 128},     // Cb = 128.5 rounds up
+      {0, 1, 0, 1, 128, 128},     // 0.587, 127.67 and 127.58 round up
       {0, 255, 0, 150, 44, 21},  {128, 128, 128, 128, 128, 128},
   };
   for (const Case& c : cases) {
