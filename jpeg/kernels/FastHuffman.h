@@ -205,12 +205,19 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
                                                           const HuffmanCoderTable* ac) {
   const int difference = natural[0] - *lastDc;
   *lastDc = natural[0];
-  const int dcCategory = Category<kLzcnt>(difference);
-  const uint32_t dcEntry = dcCategory <= 11 ? dc->entry[dcCategory] : 0;
-  // A DC symbol without a code puts nothing.
-  int bad = dcEntry == 0;
-  const uint64_t dcBits = dcEntry == 0 ? 0 : (dcEntry >> 5) | ExtraBits(difference, dcCategory);
-  const int dcLength = static_cast<int>(dcEntry & 31);
+  // The DC symbol's whole put; 0, which puts nothing, without a code.
+  uint32_t dcWhole;
+  const unsigned dcColumn = static_cast<unsigned>(difference + kDcValueBias);
+  if (__builtin_expect(dcColumn < 2u * kDcValueBias, 1)) {
+    dcWhole = dc->dcValueEntry[dcColumn];
+  } else {
+    const int dcCategory = Category<kLzcnt>(difference);
+    const uint32_t dcEntry = dcCategory <= 11 ? dc->entry[dcCategory] : 0;
+    dcWhole = dcEntry == 0 ? 0 : dcEntry | ExtraBits(difference, dcCategory) << 5;
+  }
+  int bad = dcWhole == 0;
+  const uint64_t dcBits = dcWhole >> 5;
+  const int dcLength = static_cast<int>(dcWhole & 31);
   const uint32_t eob = ac->entry[0x00];
 
   uint64_t rest = nonZero & ~uint64_t{1};

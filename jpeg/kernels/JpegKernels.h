@@ -63,13 +63,18 @@ struct BlockPair {
 // ±kValueEntryBias, value not 0, is
 // ((code << category) | extra) << 5 | (length + category), or 0 as above
 // (runs up to 63, so that any run indexes it).
+//
+// For the DC differences within ±kDcValueBias, dcValueEntry holds the same
+// whole put of symbol category at entry difference + kDcValueBias.
 constexpr int kValueEntryBits = 8;
 constexpr int kValueEntryBias = 1 << (kValueEntryBits - 1);
+constexpr int kDcValueBias = 256;
 struct HuffmanCoderTable {
   uint32_t code[256];
   uint8_t length[256];  // 0: the symbol has no code
   uint32_t entry[64 * 16];
   uint32_t valueEntry[64 << kValueEntryBits];
+  uint32_t dcValueEntry[2 * kDcValueBias];
 };
 
 // Bits not yet written, carried from block to block within a scan: after

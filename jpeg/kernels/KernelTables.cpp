@@ -100,6 +100,16 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
       table->valueEntry[(run << kValueEntryBits) | (value + kValueEntryBias)] = entry | extra << 5;
     }
   }
+  for (int difference = -kDcValueBias; difference < kDcValueBias; ++difference) {
+    const int magnitude = difference < 0 ? -difference : difference;
+    int category = 0;
+    while ((magnitude >> category) != 0) ++category;
+    const uint32_t entry = table->entry[category];
+    if (entry == 0) continue;
+    const uint32_t extra =
+        static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) & ((1u << category) - 1u);
+    table->dcValueEntry[difference + kDcValueBias] = entry | extra << 5;
+  }
   return 0;
 }
 

@@ -161,6 +161,16 @@ TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
   EXPECT_EQ(valueEntry(2, 2), 0u);  // no code
   EXPECT_EQ(valueEntry(0, 0), 0u);
   for (int run = 16; run < 64; ++run) EXPECT_EQ(valueEntry(run, 1), 0u) << "run " << run;
+
+  // The same for DC differences, which take symbol category.
+  const auto dcValueEntry = [&table](int difference) {
+    return table.dcValueEntry[difference + jpegk::kDcValueBias];
+  };
+  static_assert(jpegk::kDcValueBias == 256, "the cases below are for differences -256 to 255");
+  EXPECT_EQ(dcValueEntry(0), 0u << 5 | 1);
+  EXPECT_EQ(dcValueEntry(-3), ((0x6u << 2) | 0u) << 5 | (3 + 2));
+  EXPECT_EQ(dcValueEntry(255), ((0x1FEu << 8) | 255u) << 5 | (9 + 8));
+  EXPECT_EQ(dcValueEntry(-256), ((0x3FEu << 9) | 255u) << 5 | (10 + 9));
 }
 
 TEST(BuildHuffmanCoderTable, RejectsCountsThatDoNotFormACode) {
