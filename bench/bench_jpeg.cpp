@@ -16,7 +16,7 @@
 // against ours) that must land within 1.00 ± 0.02 for the case to count, and
 // the output guard: our file decodes with libjpeg-turbo and its size and PSNR
 // are within 1 % and 0.05 dB of TurboJPEG's (or the file is more than 1 %
-// smaller, its PSNR within the same 0.05 dB). The last line is `ratio <worst>`.
+// smaller, its PSNR at most 0.05 dB lower). The last line is `ratio <worst>`.
 // --profile runs only one encoder, 20 times per case, for a profiler.
 
 #include <turbojpeg.h>
@@ -241,8 +241,8 @@ Outcome RunCase(const Case& c, const Options& options) {
     const double turboPsnr = benchcommon::Psnr(turbo.pixels(), turboPixels);
     const double sizeChange = 100.0 * (static_cast<double>(ourStream.size()) / turboStream.size() - 1.0);
     const bool within = std::fabs(sizeChange) <= 1.0 && std::fabs(ourPsnr - turboPsnr) <= 0.05;
-    // A file more than 1 % smaller with its PSNR within the same 0.05 dB is a
-    // better file, not a regression: the guard passes it and says so.
+    // A file more than 1 % smaller whose PSNR is no more than 0.05 dB lower is
+    // a better file, not a regression: the guard passes it and says so.
     const bool better = sizeChange < -1.0 && ourPsnr - turboPsnr >= -0.05;
     const bool accurate = flags == TJFLAG_ACCURATEDCT;
     if (accurate) outcome.guardOk = within || better;
@@ -252,7 +252,7 @@ Outcome RunCase(const Case& c, const Options& options) {
         accurate ? "TJFLAG_ACCURATEDCT" : "flags 0", ourStream.size(), turboStream.size(), sizeChange,
         ourPsnr, turboPsnr, ourPsnr - turboPsnr,
         within   ? "within 1 % / 0.05 dB"
-        : better ? "smaller by more than 1 %, PSNR within 0.05 dB (passes)"
+        : better ? "smaller by more than 1 %, PSNR at most 0.05 dB lower (passes)"
                  : (accurate ? "OUTSIDE 1 % / 0.05 dB" : "outside (informative)"));
     if (bestFlags == TJFLAG_ACCURATEDCT) break;
   }
