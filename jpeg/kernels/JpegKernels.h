@@ -59,13 +59,14 @@ struct BlockPair {
 //
 // For the AC values of small magnitude, whose symbols are most of a scan,
 // valueEntry holds the whole put, extra bits included: entry
-// (run << kValueEntryBits) | (value + kValueEntryBias) for a value within
-// ±kValueEntryBias, value not 0, is
+// (run << kValueEntryBits) | (value + kValueEntryBias) for a value from
+// −kValueEntryBias to kValueEntryBias − 1, value not 0, is
 // ((code << category) | extra) << 5 | (length + category), or 0 as above
 // (runs up to 63, so that any run indexes it).
 //
-// For the DC differences within ±kDcValueBias, dcValueEntry holds the same
-// whole put of symbol category at entry difference + kDcValueBias.
+// For the DC differences from −kDcValueBias to kDcValueBias − 1,
+// dcValueEntry holds the same whole put of symbol category at entry
+// difference + kDcValueBias.
 constexpr int kValueEntryBits = 8;
 constexpr int kValueEntryBias = 1 << (kValueEntryBits - 1);
 constexpr int kDcValueBias = 256;

@@ -57,6 +57,22 @@ void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* tabl
   }
 }
 
+namespace {
+
+// The entry of symbol (run, category of value) with value's extra bits put
+// in, or 0 without a code.
+uint32_t WholePut(const HuffmanCoderTable* table, int run, int value) {
+  const int magnitude = value < 0 ? -value : value;
+  int category = 0;
+  while ((magnitude >> category) != 0) ++category;
+  const uint32_t entry = table->entry[(run << 4) | category];
+  if (entry == 0) return 0;
+  const uint32_t extra = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
+  return entry | extra << 5;
+}
+
+}  // namespace
+
 // Canonical code assignment of T.81 Annex C: codes of each length follow on
 // from the last code of the length before, shifted left by one. A length whose
 // codes would not fit in its bits, or that would need the all-1-bits code
@@ -91,24 +107,13 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
   }
   for (int run = 0; run < 16; ++run) {
     for (int value = -kValueEntryBias; value < kValueEntryBias; ++value) {
-      const int magnitude = value < 0 ? -value : value;
-      int category = 0;
-      while ((magnitude >> category) != 0) ++category;
-      const uint32_t entry = table->entry[(run << 4) | category];
-      if (value == 0 || entry == 0) continue;
-      const uint32_t extra = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
-      table->valueEntry[(run << kValueEntryBits) | (value + kValueEntryBias)] = entry | extra << 5;
+      if (value != 0) {
+        table->valueEntry[(run << kValueEntryBits) | (value + kValueEntryBias)] = WholePut(table, run, value);
+      }
     }
   }
   for (int difference = -kDcValueBias; difference < kDcValueBias; ++difference) {
-    const int magnitude = difference < 0 ? -difference : difference;
-    int category = 0;
-    while ((magnitude >> category) != 0) ++category;
-    const uint32_t entry = table->entry[category];
-    if (entry == 0) continue;
-    const uint32_t extra =
-        static_cast<uint32_t>(difference < 0 ? difference - 1 : difference) & ((1u << category) - 1u);
-    table->dcValueEntry[difference + kDcValueBias] = entry | extra << 5;
+    table->dcValueEntry[difference + kDcValueBias] = WholePut(table, 0, difference);
   }
   return 0;
 }
