@@ -185,22 +185,36 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
       mcu.block[mcu.blockCount++] = {dcTables[c.dcSelector].spec, acTables[c.acSelector].spec, &c.lastDc};
     }
   }
+  // Where each component's samples lie for this strip, found once.
+  struct Source {
+    const uint8_t* samples;
+    int step;
+    const jpegk::ForwardQuantTable* table;
+    int hSampling, vSampling;
+  };
+  Source sources[sizeof(components) / sizeof(components[0])];
+  for (int i = 0; i < componentCount; ++i) {
+    const CJPEGColorComponent& c = components[i];
+    const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
+    const bool inPlace = componentCount == 1 && greyInPlace != nullptr;
+    sources[i].samples = inPlace          ? greyInPlace
+                         : fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
+                                          : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+    sources[i].step = inPlace ? lineStep : fullResolution ? c.ccStep : c.ssStep;
+    sources[i].table = quantTables[c.quantSelector].forward;
+    sources[i].hSampling = c.hSampling;
+    sources[i].vSampling = c.vSampling;
+  }
   for (int first = 0; first < mcusPerRow; first += run) {
     const int end = std::min(mcusPerRow, first + run);
     BlockTransformer transformer(kernels, blocks);
     for (int x = first; x < end; ++x) {
       for (int i = 0; i < componentCount; ++i) {
-        const CJPEGColorComponent& c = components[i];
-        const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
-        const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
-        const bool inPlace = componentCount == 1 && greyInPlace != nullptr;
-        const uint8_t* ss = inPlace          ? greyInPlace
-                            : fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
-                                             : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
-        const int step = inPlace ? lineStep : fullResolution ? c.ccStep : c.ssStep;
-        for (int v = 0; v < c.vSampling; ++v) {
-          for (int h = 0; h < c.hSampling; ++h) {
-            transformer.Add(ss + static_cast<size_t>(8 * v) * step + 8 * (c.hSampling * x + h), step, table);
+        const Source& source = sources[i];
+        for (int v = 0; v < source.vSampling; ++v) {
+          const uint8_t* const row = source.samples + static_cast<size_t>(8 * v) * source.step;
+          for (int h = 0; h < source.hSampling; ++h) {
+            transformer.Add(row + 8 * (source.hSampling * x + h), source.step, source.table);
           }
         }
       }
