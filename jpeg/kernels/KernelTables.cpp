@@ -1,6 +1,7 @@
 // Quantisation and Huffman tables in the form the kernels take, and the
 // zig-zag order they share.
 
+#include <algorithm>
 #include <cstring>
 
 #include "jpeg/kernels/AanTransform.h"
@@ -59,16 +60,22 @@ void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* tabl
 
 namespace {
 
-// The entry of symbol (run, category of value) with value's extra bits put
-// in, or 0 without a code.
-uint32_t WholePut(const HuffmanCoderTable* table, int run, int value) {
-  const int magnitude = value < 0 ? -value : value;
-  int category = 0;
-  while ((magnitude >> category) != 0) ++category;
-  const uint32_t entry = table->entry[(run << 4) | category];
-  if (entry == 0) return 0;
-  const uint32_t extra = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
-  return entry | extra << 5;
+// Puts into whole[value] (value from -limit to limit - 1, whole pointing at
+// value 0) the entry of symbol (run, category of value) with the value's
+// extra bits put in, for every value but 0; 0 where the symbol has no code.
+// Category by category, the extra bits of value v are v itself, or
+// v - 1 + 2^category for a negative v.
+void FillWholePuts(const HuffmanCoderTable* table, int run, int limit, uint32_t* whole) {
+  for (int category = 1; (1 << (category - 1)) <= limit; ++category) {
+    const uint32_t entry = table->entry[(run << 4) | category];
+    if (entry == 0) continue;
+    const int low = 1 << (category - 1);
+    const int high = std::min((1 << category) - 1, limit);
+    for (int v = low; v <= high; ++v) {
+      if (v < limit) whole[v] = entry | static_cast<uint32_t>(v) << 5;
+      whole[-v] = entry | static_cast<uint32_t>((1 << category) - 1 - v) << 5;
+    }
+  }
 }
 
 }  // namespace
@@ -106,15 +113,11 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
     code <<= 1;
   }
   for (int run = 0; run < 16; ++run) {
-    for (int value = -kValueEntryBias; value < kValueEntryBias; ++value) {
-      if (value != 0) {
-        table->valueEntry[(run << kValueEntryBits) | (value + kValueEntryBias)] = WholePut(table, run, value);
-      }
-    }
+    FillWholePuts(table, run, kValueEntryBias, table->valueEntry + (run << kValueEntryBits) + kValueEntryBias);
   }
-  for (int difference = -kDcValueBias; difference < kDcValueBias; ++difference) {
-    table->dcValueEntry[difference + kDcValueBias] = WholePut(table, 0, difference);
-  }
+  FillWholePuts(table, 0, kDcValueBias, table->dcValueEntry + kDcValueBias);
+  // A DC difference of 0 is category 0.
+  table->dcValueEntry[kDcValueBias] = table->entry[0];
   return 0;
 }
 
