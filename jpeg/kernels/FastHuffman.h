@@ -242,6 +242,7 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
     const unsigned run = k - next;
     next = k + 1;
     const int value = natural[kZigzagToNatural[k]];
+    // Most values are small, and their puts come whole from valueEntry.
     const unsigned column = static_cast<unsigned>(value + kValueEntryBias);
     if (__builtin_expect(column < (1u << kValueEntryBits), 1)) {
       const uint32_t whole = valueEntries[(run << kValueEntryBits) | column];
