@@ -113,7 +113,8 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
     code <<= 1;
   }
   for (int run = 0; run < 16; ++run) {
-    FillWholePuts(table, run, kValueEntryBias, table->valueEntry + (run << kValueEntryBits) + kValueEntryBias);
+    FillWholePuts(table, run, kValueEntryBias,
+                  table->valueEntry + (run << kValueEntryBits) + kValueEntryBias);
   }
   FillWholePuts(table, 0, kDcValueBias, table->dcValueEntry + kDcValueBias);
   // A DC difference of 0 is category 0.

@@ -279,6 +279,14 @@ CodedStream Code(const jpegk::KernelSet& set, const std::vector<std::array<int16
   return out;
 }
 
+// The coder tables of the standard luminance codes.
+void BuildLuminanceTables(jpegk::HuffmanCoderTable* dc, jpegk::HuffmanCoderTable* ac) {
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, dc),
+            0);
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, ac),
+            0);
+}
+
 void ExpectSameStream(const CodedStream& have, const CodedStream& want, const std::string& what) {
   EXPECT_EQ(have.bytes, want.bytes) << what;
   EXPECT_EQ(have.lastDc, want.lastDc) << what;
@@ -288,10 +296,7 @@ void ExpectSameStream(const CodedStream& have, const CodedStream& want, const st
 
 TEST(KernelTargets, EncodeBlockMatchesTheReference) {
   jpegk::HuffmanCoderTable dc, ac;
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
-            0);
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
-            0);
+  ASSERT_NO_FATAL_FAILURE(BuildLuminanceTables(&dc, &ac));
   const std::vector<std::array<int16_t, 64>> blocks = CoefficientBlocks();
   std::vector<std::array<int16_t, 64>> inRange = blocks;  // no symbol without a code
   for (auto& block : inRange) {
@@ -363,10 +368,7 @@ void ExpectSameRuns(const RunResult& have, const RunResult& want, const std::str
 
 TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   jpegk::HuffmanCoderTable dc, ac;
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
-            0);
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
-            0);
+  ASSERT_NO_FATAL_FAILURE(BuildLuminanceTables(&dc, &ac));
   std::vector<std::array<int16_t, 64>> blocks = CoefficientBlocks();
   blocks.resize(1500);
   for (auto& block : blocks) {
@@ -437,10 +439,7 @@ std::vector<std::array<int16_t, 64>> EdgeBlocks() {
 
 TEST(KernelTargets, EncodeBlocksMatchesTheReferenceOnEdgeBlocks) {
   jpegk::HuffmanCoderTable dc, ac;
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
-            0);
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
-            0);
+  ASSERT_NO_FATAL_FAILURE(BuildLuminanceTables(&dc, &ac));
   const std::vector<std::array<int16_t, 64>> blocks = EdgeBlocks();
   const CodedStream want = Code(jpegk::ScalarKernels(), blocks, dc, ac);
   long stuffed = 0;
@@ -462,10 +461,7 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceOnEdgeBlocks) {
 
 TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
   jpegk::HuffmanCoderTable dc, ac;
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, &dc),
-            0);
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, &ac),
-            0);
+  ASSERT_NO_FATAL_FAILURE(BuildLuminanceTables(&dc, &ac));
   std::array<int16_t, 64> block;
   for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(i % 2 ? 700 - 11 * i : -513 + 7 * i);
   for (const jpegk::KernelSet* set : VectorSets()) {
