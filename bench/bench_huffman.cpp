@@ -137,7 +137,8 @@ struct Coder {
   std::vector<int16_t> scratch;
   std::vector<uint8_t> buffer;
 
-  Coder(const Workload& w, const Tables& t) : work(w), tables(t), scratch(64 * std::max(32, kMcusPerCall * kBlocksInMcu)), buffer(kStreamBytes) {}
+  Coder(const Workload& w, const Tables& t)
+      : work(w), tables(t), scratch(64 * std::max(32, kMcusPerCall * kBlocksInMcu)), buffer(kStreamBytes) {}
 
   // False when a call coded fewer blocks than it was given.
   bool CodeAll(const jpegk::KernelSet& set, std::vector<uint8_t>* stream, bool copyOnly = false) {
@@ -163,12 +164,11 @@ struct Coder {
       if (kStreamBytes - position <= jpegk::kMaxCodedBlockBytes) empty();
       for (int done = 0; done < call.count;) {
         const int coded =
-            work.colour ? set.encodeMcuBlocks(scratch.data() + 64 * done, call.count - done, &mcu,
-                                              done % kBlocksInMcu, buffer.data(), kStreamBytes, &position,
-                                              &state)
-                        : set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(),
-                                           kStreamBytes, &position, &lastDc[0], &tables.dcLuma,
-                                           &tables.acLuma, &state);
+            work.colour
+                ? set.encodeMcuBlocks(scratch.data() + 64 * done, call.count - done, &mcu,
+                                      done % kBlocksInMcu, buffer.data(), kStreamBytes, &position, &state)
+                : set.encodeBlocks(scratch.data() + 64 * done, call.count - done, buffer.data(), kStreamBytes,
+                                   &position, &lastDc[0], &tables.dcLuma, &tables.acLuma, &state);
         if (coded == 0) return false;
         done += coded;
         if (done < call.count) empty();

@@ -147,8 +147,7 @@ class ColourConverter {
 
   // The same from 256 · r, 256 · g and 256 · b.
   HWY_INLINE void ConvertTimes256(V r256, V g256, V b256, V& y, V& cb, V& cr) const {
-    const V luma =
-        hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_));
+    const V luma = hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_));
     y = hn::ShiftRight<8>(hn::Add(luma, half_));
     // The rounded mean of 256 · b and 65453 − luma is B − Y in units of
     // 1/128, offset: a difference that fits 16-bit lanes.
@@ -676,8 +675,9 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) 
       const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagShuffles.index[j][s]));
       zigzag = _mm256_or_si256(zigzag, _mm256_shuffle_epi8(groups[s], index));
     }
-    zeroBits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(zigzag, zero))))
-                << (32 * j);
+    zeroBits |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(zigzag, zero))))
+        << (32 * j);
   }
   return ~zeroBits;
 #else

@@ -49,10 +49,10 @@ class AuxiliaryStep : public SaveFixture, public ::testing::WithParamInterface<F
 TEST_P(AuxiliaryStep, RunsTheTransfersInOrderWithoutPyramids) {
   ASSERT_TRUE(Save(Output(), {{CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS, true}}));
   EXPECT_EQ(minihost::AuxCallLog(),
-            (std::vector<std::string>{"tint_GetInit", "tstk_LayerGetNames", "tint_GetInit", "tstk_LayerStackOpen",
-                                      "TransferGeoreferencing", "TransferStatisticsAndPyramids",
-                                      "TransferAttributeTables", "TransferNonStandardObjects",
-                                      "tstk_LayerStackClose", "TransferBandNaming"}));
+            (std::vector<std::string>{
+                "tint_GetInit", "tstk_LayerGetNames", "tint_GetInit", "tstk_LayerStackOpen",
+                "TransferGeoreferencing", "TransferStatisticsAndPyramids", "TransferAttributeTables",
+                "TransferNonStandardObjects", "tstk_LayerStackClose", "TransferBandNaming"}));
   const ParameterMap parameters = minihost::LastStatisticsParameters();
   ASSERT_EQ(parameters.count(CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS), 1u);
   EXPECT_FALSE(boost::any_cast<bool>(parameters.at(CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS)));
@@ -60,8 +60,8 @@ TEST_P(AuxiliaryStep, RunsTheTransfersInOrderWithoutPyramids) {
 
 TEST_P(AuxiliaryStep, AFailingStepRemovesImageAuxAndPrjButKeepsWorldFile) {
   for (const char* step : {"tstk_LayerGetNames", "tstk_LayerStackOpen", "TransferGeoreferencing",
-                           "TransferStatisticsAndPyramids", "TransferAttributeTables", "TransferNonStandardObjects",
-                           "TransferBandNaming"}) {
+                           "TransferStatisticsAndPyramids", "TransferAttributeTables",
+                           "TransferNonStandardObjects", "TransferBandNaming"}) {
     minihost::FailNextAuxCall(step, L"injected aux failure");
     try {
       Save(Output());

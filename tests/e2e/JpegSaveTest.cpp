@@ -15,10 +15,10 @@ using testsupport::ReadFileBytes;
 
 namespace {
 
-const uint8_t kLuminanceZigzag[64] = {16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40,
-                                      26, 24, 22, 22, 24, 49, 35, 37, 29, 40, 58, 51, 61, 60, 57, 51,
-                                      56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109, 81, 87,
-                                      95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
+const uint8_t kLuminanceZigzag[64] = {
+    16, 11,  12, 14, 12, 10, 16,  14,  13,  14, 18, 17,  16,  19,  24,  40,  26, 24,  22,  22, 24, 49,
+    35, 37,  29, 40, 58, 51, 61,  60,  57,  51, 56, 55,  64,  72,  92,  78,  64, 68,  87,  69, 55, 56,
+    80, 109, 81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99};
 
 std::vector<uint8_t> ScaledLuminance(int quality) {
   std::vector<uint8_t> table(kLuminanceZigzag, kLuminanceZigzag + 64);
@@ -87,14 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
                 L"Please select an input file with only one or three layers."},
         Refusal{"sixteenBit", 8, 8, 1, tgrid::PixelTypeU16, false,
                 L"Make sure that input or output image data type must be unsigned 8 bit."},
-        Refusal{"tooWide", 65536, 1, 1, tgrid::PixelTypeU8, false,
-                L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."},
-        Refusal{"tooHigh", 1, 65536, 3, tgrid::PixelTypeU8, false,
-                L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."}),
+        Refusal{
+            "tooWide", 65536, 1, 1, tgrid::PixelTypeU8, false,
+            L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."},
+        Refusal{
+            "tooHigh", 1, 65536, 3, tgrid::PixelTypeU8, false,
+            L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST_F(JpegSave, EmptySourceIsRefused) {
-  EXPECT_EQ(SaveError(boost::shared_ptr<tgrid::GriddedDataSource>(), "none.jpg"), L"GriddedDataSource is empty.");
+  EXPECT_EQ(SaveError(boost::shared_ptr<tgrid::GriddedDataSource>(), "none.jpg"),
+            L"GriddedDataSource is empty.");
   EXPECT_TRUE(Files().empty());
 }
 
@@ -200,7 +203,8 @@ TEST_F(JpegSave, ProgressRunsToNinetyEightThenOneHundred) {
   EXPECT_EQ(events[2].high, 98.0);
   std::vector<double> shown;
   size_t i = 3;
-  for (; i < events.size() && events[i].kind == minihost::ProgressEvent::Report; ++i) shown.push_back(events[i].percent);
+  for (; i < events.size() && events[i].kind == minihost::ProgressEvent::Report; ++i)
+    shown.push_back(events[i].percent);
   EXPECT_EQ(shown, (std::vector<double>{33, 66, 100}));
   ASSERT_EQ(events.size(), i + 3);
   EXPECT_EQ(events[i].kind, minihost::ProgressEvent::Interval);

@@ -39,8 +39,8 @@ TEST_F(PngSave, WritesBandsWithMaskAsAlphaAndSideFiles) {
         ASSERT_EQ(pixel[bands], mask[y * 13 + x]);
       }
   }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"out1.pgw", "out1.png", "out1.png.aux.xml",
-                                               "out1.prj", "out3.pgw", "out3.png", "out3.png.aux.xml", "out3.prj"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"out1.pgw", "out1.png", "out1.png.aux.xml", "out1.prj",
+                                               "out3.pgw", "out3.png", "out3.png.aux.xml", "out3.prj"}));
 }
 
 struct Refusal {

@@ -1,6 +1,5 @@
 #include "SaveFixture.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -25,7 +24,8 @@ boost::shared_ptr<minihost::MemoryDataSource> SaveFixture::Asymmetric(long width
       for (long x = 0; x < width; ++x)
         source->SetPixel(b, x, y,
                          static_cast<uint8_t>((x * (3 + b) * 255 / std::max(1L, width - 1) +
-                                               y * (5 + 2 * b) * 255 / std::max(1L, height - 1)) / (8 + b) +
+                                               y * (5 + 2 * b) * 255 / std::max(1L, height - 1)) /
+                                                  (8 + b) +
                                               40 * b));
   return source;
 }

@@ -11,9 +11,9 @@
 
 #include "host/CreatableGridCoverageFormat.h"
 #include "minihost/HostControl.h"
+#include "minihost/MemoryDataSource.h"
 #include "support/TempDir.h"
 #include "support/TestGeoreferencing.h"
-#include "minihost/MemoryDataSource.h"
 
 class SaveFixture : public ::testing::Test {
  protected:

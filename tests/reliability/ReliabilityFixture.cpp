@@ -31,13 +31,9 @@ void ResetHost() {
 
 }  // namespace
 
-void ReliabilityFixture::SetUp() {
-  ResetHost();
-}
+void ReliabilityFixture::SetUp() { ResetHost(); }
 
-void ReliabilityFixture::TearDown() {
-  ResetHost();
-}
+void ReliabilityFixture::TearDown() { ResetHost(); }
 
 std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> ReliabilityFixture::MakeFormat(bool jpeg) {
   if (jpeg) return std::make_unique<CreatableGridCoverageFormatJFIF>();
