@@ -501,13 +501,19 @@ long long RoundedQuotient(long long scaled, int divisor) {
   return scaled < 0 ? -magnitude : magnitude;
 }
 
+// The kernels' table of one divisor for every coefficient.
+jpegk::ForwardQuantTable UniformQuantTable(int divisor) {
+  std::array<uint8_t, 64> zigzag;
+  zigzag.fill(static_cast<uint8_t>(divisor));
+  jpegk::ForwardQuantTable table;
+  jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+  return table;
+}
+
 TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
   constexpr long long kLimit = 1LL << 26;
   for (int divisor = 1; divisor <= 255; ++divisor) {
-    std::array<uint8_t, 64> zigzag;
-    zigzag.fill(static_cast<uint8_t>(divisor));
-    jpegk::ForwardQuantTable table;
-    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    const jpegk::ForwardQuantTable table = UniformQuantTable(divisor);
     const int32_t bias = table.bias[0], reciprocal = table.reciprocal[0];
     long failures = 0;
     for (long long units = 0;; ++units) {
@@ -524,10 +530,7 @@ TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
     ASSERT_EQ(failures, 0) << "divisor " << divisor;
   }
   for (int divisor : {1, 2, 3, 7, 255}) {
-    std::array<uint8_t, 64> zigzag;
-    zigzag.fill(static_cast<uint8_t>(divisor));
-    jpegk::ForwardQuantTable table;
-    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    const jpegk::ForwardQuantTable table = UniformQuantTable(divisor);
     long failures = 0;
     for (int32_t scaled = -static_cast<int32_t>(kLimit) + 1; scaled < kLimit; ++scaled) {
       if (jpegk::scalar::QuantiseScaled(scaled, table.bias[0], table.reciprocal[0]) !=
@@ -546,10 +549,7 @@ TEST(QuantiseScaled, EqualsTheRoundedDivisionForEveryDivisor) {
 // the one of |c| = 2^26 covers every c.
 TEST(QuantiseScaled, SixteenBitLanesGiveTheReferenceQuotientForEveryDivisor) {
   for (int divisor = 1; divisor <= 255; ++divisor) {
-    std::array<uint8_t, 64> zigzag;
-    zigzag.fill(static_cast<uint8_t>(divisor));
-    jpegk::ForwardQuantTable table;
-    jpegk::BuildForwardQuantTable(zigzag.data(), &table);
+    const jpegk::ForwardQuantTable table = UniformQuantTable(divisor);
     const uint32_t reciprocal = table.reciprocal16[0], shift = table.shift16[0];
     ASSERT_EQ(table.bias16[0] << 12, table.bias[0]);
     const int32_t last = ((1 << 26) >> 12) + table.bias16[0];
