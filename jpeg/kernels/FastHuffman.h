@@ -1,7 +1,8 @@
 #pragma once
 // The block coder of the vector kernel sets: the coefficients arrive in
-// natural order with a bitmap of the non-zero ones in zig-zag order, which is
-// walked with count-trailing-zeros. Bits gather in a 64-bit buffer and leave in 64-bit
+// natural order and in zig-zag order saturated to bytes, with a bitmap of the
+// non-zero ones in zig-zag order, which is walked with count-trailing-zeros.
+// Bits gather in a 64-bit buffer and leave in 64-bit
 // words; a word without an FF byte is stored at once, only the rare word with
 // one goes out byte by byte with its stuffed 00. The caller has checked that
 // kMaxCodedBlockBytes are free, so no store is checked against the capacity.
@@ -146,36 +147,11 @@ inline uint32_t ExtraBits(int value, int category) {
   return static_cast<uint32_t>(bits) & ((1u << category) - 1u);
 }
 
-// The AC coefficients baseline can code, magnitudes up to 1023, with their
-// extra bits and category looked up by value + kMaxSmallValue; two tables, so
-// that each comes with its load and needs no unpacking.
-constexpr int kMaxSmallValue = 1023;
-
-struct SmallValueBits {
-  uint16_t extra[2 * kMaxSmallValue + 1];
-  uint8_t category[2 * kMaxSmallValue + 1];
-};
-
-constexpr SmallValueBits MakeSmallValueBits() {
-  SmallValueBits table{};
-  for (int value = -kMaxSmallValue; value <= kMaxSmallValue; ++value) {
-    const int magnitude = value < 0 ? -value : value;
-    int category = 0;
-    while ((magnitude >> category) != 0) ++category;
-    const uint32_t bits = static_cast<uint32_t>(value < 0 ? value - 1 : value) & ((1u << category) - 1u);
-    table.extra[value + kMaxSmallValue] = static_cast<uint16_t>(bits);
-    table.category[value + kMaxSmallValue] = static_cast<uint8_t>(category);
-  }
-  return table;
-}
-
-inline constexpr SmallValueBits kSmallValueBits = MakeSmallValueBits();
-
-// The ZRLs before a symbol whose run is beyond 15, a symbol the table has no
-// code for, or a category beyond 10: everything the fast lookup of
-// PutNaturalBlock leaves to this, as the scalar reference codes it. Returns 1
-// when a symbol had no code, else 0.
-inline int PutRareSymbol(WordWriter& writer, const HuffmanCoderTable* ac, unsigned run, uint32_t category,
+// A symbol the whole puts of PutBlock leave out, through the category
+// tables as the scalar reference codes it: a value beyond ±126, the ZRLs
+// before a symbol whose run is beyond 15, a symbol the table has no code for,
+// a category beyond 10. Returns 1 when a symbol had no code, else 0.
+inline int PutByCategory(WordWriter& writer, const HuffmanCoderTable* ac, unsigned run, uint32_t category,
                          uint32_t extra) {
   int bad = 0;
   const uint32_t zrl = ac->entry[0xF0];
@@ -192,17 +168,16 @@ inline int PutRareSymbol(WordWriter& writer, const HuffmanCoderTable* ac, unsign
   return bad;
 }
 
-// Codes one block given in natural order into writer, which holds fewer
-// than 8 pending bits, so that the DC symbol and EOB (at most 43 bits) fit
-// without a test; nonZero has bit k set when zig-zag position k is not 0
-// (bit 0 is ignored). With kSmallValues the caller has found every AC
-// coefficient within ±kMaxSmallValue. Returns 1 when a symbol had no code,
-// else 0. kLzcnt as for Category.
-template <bool kLzcnt, bool kSmallValues>
-__attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, const int16_t* natural,
-                                                          uint64_t nonZero, int16_t* lastDc,
-                                                          const HuffmanCoderTable* dc,
-                                                          const HuffmanCoderTable* ac) {
+// Codes one block into writer, which holds fewer than 8 pending bits, so
+// that the DC symbol and EOB (at most 43 bits) fit without a test. natural
+// holds the coefficients in natural order, zigzag the same in zig-zag order
+// saturated to bytes, and nonZero has bit k set when zig-zag position k is
+// not 0 (bit 0 is ignored). Returns 1 when a symbol had no code, else 0.
+// kLzcnt as for Category.
+template <bool kLzcnt>
+__attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int16_t* natural,
+                                                   const int8_t* zigzag, uint64_t nonZero, int16_t* lastDc,
+                                                   const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
   const int difference = natural[0] - *lastDc;
   *lastDc = natural[0];
   // The DC symbol's whole put; 0, which puts nothing, without a code.
@@ -232,46 +207,24 @@ __attribute__((always_inline)) inline int PutNaturalBlock(WordWriter& writer, co
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
   unsigned next = 1;
-  const uint16_t* const smallExtra = kSmallValueBits.extra + kMaxSmallValue;
-  const uint8_t* const smallCategory = kSmallValueBits.category + kMaxSmallValue;
-  const uint32_t* const entries = ac->entry;
-  const uint32_t* const valueEntries = ac->valueEntry;
+  const uint32_t* const valueEntries = ac->valueEntry + kValueEntryBias;
   do {
     const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
     rest &= rest - 1;
     const unsigned run = k - next;
     next = k + 1;
+    // Most values lie within ±127, where the byte is the value and valueEntry
+    // the whole put. It holds 0 for the saturated bytes -128 and 127, for
+    // runs beyond 15 and for symbols without a code, which take the value
+    // itself through the category tables.
+    const uint32_t whole = valueEntries[static_cast<int>(run << kValueEntryBits) + zigzag[k]];
+    if (__builtin_expect(whole != 0, 1)) {
+      writer.Put(whole >> 5, static_cast<int>(whole & 31));
+      continue;
+    }
     const int value = natural[kZigzagToNatural[k]];
-    // Most values are small, and their puts come whole from valueEntry.
-    const unsigned column = static_cast<unsigned>(value + kValueEntryBias);
-    if (__builtin_expect(column < (1u << kValueEntryBits), 1)) {
-      const uint32_t whole = valueEntries[(run << kValueEntryBits) | column];
-      if (__builtin_expect(whole != 0, 1)) {
-        writer.Put(whole >> 5, static_cast<int>(whole & 31));
-        continue;
-      }
-    }
-    uint32_t category, extra, entry;
-    if (kSmallValues) {
-      category = smallCategory[value];
-      extra = smallExtra[value];
-      entry = entries[(run << 4) | category];
-      if (__builtin_expect(entry == 0, 0)) {
-        bad |= PutRareSymbol(writer, ac, run, category, extra);
-        continue;
-      }
-    } else {
-      category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
-      // Categories beyond 10 (up to 16) have no symbol; masked, they stay
-      // within the run's entries until they are ruled out.
-      entry = entries[(run << 4) | (category & 15)];
-      extra = ExtraBits(value, static_cast<int>(category));
-      if (__builtin_expect((category > 10) | (entry == 0), 0)) {
-        bad |= PutRareSymbol(writer, ac, run, category, extra);
-        continue;
-      }
-    }
-    writer.Put((entry >> 5) | extra, static_cast<int>(entry & 31));
+    const uint32_t category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
+    bad |= PutByCategory(writer, ac, run, category, ExtraBits(value, static_cast<int>(category)));
   } while (rest != 0);
   if (next != 64) {
     bad |= eob == 0;

@@ -60,9 +60,10 @@ struct BlockPair {
 // For the AC values of small magnitude, whose symbols are most of a scan,
 // valueEntry holds the whole put, extra bits included: entry
 // (run << kValueEntryBits) | (value + kValueEntryBias) for a value from
-// −kValueEntryBias to kValueEntryBias − 1, value not 0, is
+// −127 to 126, value not 0, is
 // ((code << category) | extra) << 5 | (length + category), or 0 as above
-// (runs up to 63, so that any run indexes it).
+// (runs up to 63, so that any run indexes it). The entries of −128 and 127,
+// the values a byte saturates to, are 0 as well.
 //
 // For the DC differences from −kDcValueBias to kDcValueBias − 1,
 // dcValueEntry holds the same whole put of symbol category at entry

@@ -60,20 +60,21 @@ void BuildForwardQuantTable(const uint8_t rawZigzag[64], ForwardQuantTable* tabl
 
 namespace {
 
-// Puts into whole[value] (value from -limit to limit - 1, whole pointing at
+// Puts into whole[value] (value from lowest to highest, whole pointing at
 // value 0) the entry of symbol (run, category of value) with the value's
 // extra bits put in, for every value but 0; 0 where the symbol has no code.
 // Category by category, the extra bits of value v are v itself, or
 // v - 1 + 2^category for a negative v.
-void FillWholePuts(const HuffmanCoderTable* table, int run, int limit, uint32_t* whole) {
+void FillWholePuts(const HuffmanCoderTable* table, int run, int lowest, int highest, uint32_t* whole) {
+  const int limit = std::max(-lowest, highest);
   for (int category = 1; (1 << (category - 1)) <= limit; ++category) {
     const uint32_t entry = table->entry[(run << 4) | category];
     if (entry == 0) continue;
     const int low = 1 << (category - 1);
     const int high = std::min((1 << category) - 1, limit);
     for (int v = low; v <= high; ++v) {
-      if (v < limit) whole[v] = entry | static_cast<uint32_t>(v) << 5;
-      whole[-v] = entry | static_cast<uint32_t>((1 << category) - 1 - v) << 5;
+      if (v <= highest) whole[v] = entry | static_cast<uint32_t>(v) << 5;
+      if (-v >= lowest) whole[-v] = entry | static_cast<uint32_t>((1 << category) - 1 - v) << 5;
     }
   }
 }
@@ -113,10 +114,10 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
     code <<= 1;
   }
   for (int run = 0; run < 16; ++run) {
-    FillWholePuts(table, run, kValueEntryBias,
+    FillWholePuts(table, run, 1 - kValueEntryBias, kValueEntryBias - 2,
                   table->valueEntry + (run << kValueEntryBits) + kValueEntryBias);
   }
-  FillWholePuts(table, 0, kDcValueBias, table->dcValueEntry + kDcValueBias);
+  FillWholePuts(table, 0, -kDcValueBias, kDcValueBias - 1, table->dcValueEntry + kDcValueBias);
   // A DC difference of 0 is category 0.
   table->dcValueEntry[kDcValueBias] = table->entry[0];
   return 0;

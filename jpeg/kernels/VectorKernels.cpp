@@ -49,32 +49,28 @@ constexpr ZigzagOrder MakeZigzagOrder() {
   return order;
 }
 
-// The non-zero bitmap of a block in natural order becomes the bitmap in
-// zig-zag order one byte (one row of the block) at a time:
-// bits[r][b] has bit k set where zig-zag position k is natural index
-// 8r + j for a bit j set in b.
-struct ZigzagBitTables {
-  uint64_t bits[8][256];
+// The zig-zag order as byte shuffles for the 128-bit targets: a block's
+// bytes sit in four 16-byte groups, group g holding rows 2g and 2g + 1; each
+// is shuffled by index[c][g] into the zig-zag positions 16c to 16c + 15 it
+// holds (0x80, giving 0, elsewhere), and the four results ORed.
+struct ZigzagShuffles128 {
+  alignas(16) uint8_t index[4][4][16];
 };
 
-constexpr ZigzagBitTables MakeZigzagBitTables() {
+constexpr ZigzagShuffles128 MakeZigzagShuffles128() {
   const ZigzagOrder order = MakeZigzagOrder();
-  int zigzagOf[64] = {};
-  for (int k = 0; k < 64; ++k) zigzagOf[order.natural[k]] = k;
-  ZigzagBitTables tables{};
-  for (int r = 0; r < 8; ++r) {
-    for (int b = 0; b < 256; ++b) {
-      uint64_t bits = 0;
-      for (int j = 0; j < 8; ++j) {
-        if (b & (1 << j)) bits |= uint64_t{1} << zigzagOf[8 * r + j];
-      }
-      tables.bits[r][b] = bits;
+  ZigzagShuffles128 shuffles{};
+  for (int k = 0; k < 64; ++k) {
+    const int row = order.natural[k] / 8;
+    const int column = order.natural[k] % 8;
+    for (int g = 0; g < 4; ++g) {
+      shuffles.index[k / 16][g][k % 16] = g == row / 2 ? static_cast<uint8_t>((row & 1) * 8 + column) : 0x80;
     }
   }
-  return tables;
+  return shuffles;
 }
 
-constexpr ZigzagBitTables kZigzagBits = MakeZigzagBitTables();
+constexpr ZigzagShuffles128 kZigzagShuffles128 = MakeZigzagShuffles128();
 
 // The zig-zag order as byte shuffles for the 256-bit targets. A block's flags,
 // one byte per coefficient, sit in four 16-byte groups, group s holding row
@@ -638,31 +634,20 @@ JPEGK_SCHEDULE_INSNS void ForwardDctQuantPairs(const BlockPair* pairs, int count
   }
 }
 
-// The non-zero coefficients of a block as a bitmap in zig-zag order; small
-// tells whether every AC coefficient lies within ±kMaxSmallValue. The mask
-// goes through bytes: the bits of a mask of 16-bit lanes would be gathered
-// with PEXT, which is slow on some processors.
-HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) {
+// The coefficients of a block in zig-zag order, saturated to bytes, into
+// zigzag (64 bytes), and the bitmap of the non-zero ones: a coefficient
+// saturated to a byte is 0 exactly when it is 0. The mask goes through bytes:
+// the bits of a mask of 16-bit lanes would be gathered with PEXT, which is
+// slow on some processors.
+HWY_INLINE uint64_t ZigzagBytes(const int16_t* coefficients, int8_t* zigzag) {
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
   // The coefficients packed to bytes in place: each 128-bit half takes a row
   // from the first register then a row from the second, which gives the
-  // groups kZigzagShuffles expects; the bytes go into zig-zag order and their
-  // zero flags out through movemask.
+  // groups kZigzagShuffles expects.
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i limit = _mm256_set1_epi16(fast::kMaxSmallValue);
-  // The DC coefficient, coded as a difference, does not count among the
-  // small values.
-  const __m256i acOnly = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   __m256i v[4];
-  __m256i beyond = zero;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 4; ++i)
     v[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
-    const __m256i ac = i == 0 ? _mm256_and_si256(v[i], acOnly) : v[i];
-    beyond = _mm256_or_si256(beyond, _mm256_subs_epu16(_mm256_abs_epi16(ac), limit));
-  }
-  *small = _mm256_testz_si256(beyond, beyond) != 0;
-  // Packed with signed saturation a coefficient stays 0 exactly when it is 0;
-  // the bytes are compared with 0 once they are in zig-zag order.
   const __m256i rows0213 = _mm256_packs_epi16(v[0], v[1]);
   const __m256i rows4657 = _mm256_packs_epi16(v[2], v[3]);
   const __m256i groups[4] = {
@@ -670,53 +655,43 @@ HWY_INLINE uint64_t NonZeroZigzagBits(const int16_t* coefficients, bool* small) 
       _mm256_permute4x64_epi64(rows4657, 0x44), _mm256_permute4x64_epi64(rows4657, 0xEE)};
   uint64_t zeroBits = 0;
   for (int j = 0; j < 2; ++j) {
-    __m256i zigzag = zero;
+    __m256i bytes = zero;
     for (int s = 0; s < 4; ++s) {
       const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kZigzagShuffles.index[j][s]));
-      zigzag = _mm256_or_si256(zigzag, _mm256_shuffle_epi8(groups[s], index));
+      bytes = _mm256_or_si256(bytes, _mm256_shuffle_epi8(groups[s], index));
     }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(zigzag + 32 * j), bytes);
     zeroBits |=
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(zigzag, zero))))
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zero))))
         << (32 * j);
   }
   return ~zeroBits;
 #else
-  const hn::ScalableTag<int16_t> d16;
-  const hn::Rebind<int8_t, decltype(d16)> d8;
-  static_assert(hn::MaxLanes(d16) >= 8, "one mask byte per row of the block");
-  const size_t lanes = hn::Lanes(d16);
-  alignas(8) uint8_t maskBytes[8];
-  const auto zero = hn::Zero(d16);
-  const auto zero8 = hn::Zero(d8);
-  const auto above = hn::Set(d16, fast::kMaxSmallValue);
-  const auto below = hn::Set(d16, -fast::kMaxSmallValue);
-  // The DC coefficient, coded as a difference, does not count among the
-  // small values.
-  const auto acOnly = hn::VecFromMask(d16, hn::Not(hn::FirstN(d16, 1)));
-  auto beyond = zero;
-  for (size_t i = 0; i < 64; i += lanes) {
-    const auto v = hn::LoadU(d16, coefficients + i);
-    const auto flags = hn::DemoteTo(d8, hn::VecFromMask(d16, hn::Ne(v, zero)));
-    hn::StoreMaskBits(d8, hn::Lt(flags, zero8), maskBytes + i / 8);
-    const auto outside = hn::VecFromMask(d16, hn::Or(hn::Gt(v, above), hn::Lt(v, below)));
-    beyond = hn::Or(beyond, i == 0 ? hn::And(outside, acOnly) : outside);
+  const hn::Full128<int16_t> d16;
+  const hn::Full128<int8_t> d8;
+  const hn::Full128<uint8_t> du8;
+  const hn::Rebind<int8_t, decltype(d16)> dRow;
+  // Group g holds rows 2g and 2g + 1.
+  hn::Vec<decltype(d8)> groups[4];
+  for (int g = 0; g < 4; ++g) {
+    const auto first = hn::DemoteTo(dRow, hn::LoadU(d16, coefficients + 16 * g));
+    const auto second = hn::DemoteTo(dRow, hn::LoadU(d16, coefficients + 16 * g + 8));
+    groups[g] = hn::Combine(d8, second, first);
   }
-  uint64_t nonZero = 0;
-  for (int r = 0; r < 8; ++r) nonZero |= kZigzagBits.bits[r][maskBytes[r]];
-  *small = hn::AllTrue(d16, hn::Eq(beyond, zero));
-  return nonZero;
+  alignas(8) uint8_t zeroBytes[8];
+  for (int c = 0; c < 4; ++c) {
+    auto bytes = hn::Zero(d8);
+    for (int g = 0; g < 4; ++g) {
+      bytes = hn::Or(bytes, hn::TableLookupBytesOr0(
+                                groups[g], hn::BitCast(d8, hn::Load(du8, kZigzagShuffles128.index[c][g]))));
+    }
+    hn::StoreU(bytes, d8, zigzag + 16 * c);
+    hn::StoreMaskBits(d8, hn::Eq(bytes, hn::Zero(d8)), zeroBytes + 2 * c);
+  }
+  uint64_t zeroBits;
+  std::memcpy(&zeroBits, zeroBytes, 8);
+  return ~zeroBits;
 #endif
-}
-
-// Codes one block, through the table of small values when every AC
-// coefficient is one.
-template <bool kLzcnt>
-HWY_INLINE int PutBlock(fast::WordWriter& writer, const int16_t* coefficients, uint64_t nonZero, bool small,
-                        int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
-  if (__builtin_expect(small, 1)) {
-    return fast::PutNaturalBlock<kLzcnt, true>(writer, coefficients, nonZero, lastDc, dc, ac);
-  }
-  return fast::PutNaturalBlock<kLzcnt, false>(writer, coefficients, nonZero, lastDc, dc, ac);
 }
 
 template <bool kLzcnt>
@@ -726,26 +701,27 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
   fast::WordWriter writer(buffer + *position, *state);
-  bool small;
-  const uint64_t nonZero = NonZeroZigzagBits(coefficients, &small);
-  const int bad = PutBlock<kLzcnt>(writer, coefficients, nonZero, small, lastDc, dc, ac);
+  alignas(32) int8_t zigzag[64];
+  const uint64_t nonZero = ZigzagBytes(coefficients, zigzag);
+  const int bad = fast::PutBlock<kLzcnt>(writer, coefficients, zigzag, nonZero, lastDc, dc, ac);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
 }
 
-// The bitmaps of a run's blocks are found in a pass of their own, ahead of
-// the coding: a block's symbol loop ends with a mispredicted branch, and the
-// next block's bitmap is then ready rather than the first link of its chain.
+// The zig-zag bytes and bitmaps of a run's blocks are found in a pass of
+// their own, ahead of the coding: a block's symbol loop ends with a
+// mispredicted branch, and the next block's bitmap is then ready rather than
+// the first link of its chain.
 constexpr int kBitmapChunk = 64;
 
 struct BlockBitmaps {
+  alignas(32) int8_t zigzag[kBitmapChunk][64];
   uint64_t nonZero[kBitmapChunk];
-  bool small[kBitmapChunk];
 
   int Find(const int16_t* blocks, int count) {
     const int found = count < kBitmapChunk ? count : kBitmapChunk;
-    for (int i = 0; i < found; ++i) nonZero[i] = NonZeroZigzagBits(blocks + 64 * i, &small[i]);
+    for (int i = 0; i < found; ++i) nonZero[i] = ZigzagBytes(blocks + 64 * i, zigzag[i]);
     return found;
   }
 };
@@ -767,8 +743,8 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       // position is the reference's, and the block starts with fewer than 8
       // bits pending, as PutBlock expects.
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
-      bad |= PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], bitmaps.small[i], lastDc,
-                              dc, ac);
+      bad |= fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
+                                    lastDc, dc, ac);
       writer.WritePendingBytes();
     }
     coded += i;
@@ -795,8 +771,8 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
       // As in EncodeBlocks.
       if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
       const McuCoding::Block& block = mcu->block[j];
-      bad |= PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.nonZero[i], bitmaps.small[i],
-                              block.lastDc, block.dc, block.ac);
+      bad |= fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
+                                    block.lastDc, block.dc, block.ac);
       writer.WritePendingBytes();
       if (++j == mcu->blockCount) j = 0;
     }

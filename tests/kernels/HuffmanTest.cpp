@@ -156,8 +156,12 @@ TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
   EXPECT_EQ(valueEntry(0, 3), ((0x6u << 2) | 3u) << 5 | (3 + 2));
   EXPECT_EQ(valueEntry(1, -1), ((0xFFEu << 1) | 0u) << 5 | (12 + 1));
   EXPECT_EQ(valueEntry(1, 1), ((0xFFEu << 1) | 1u) << 5 | (12 + 1));
-  EXPECT_EQ(valueEntry(0, -128), ((0x1FEu << 8) | 127u) << 5 | (9 + 8));
-  EXPECT_EQ(valueEntry(0, 127), ((0xFEu << 7) | 127u) << 5 | (8 + 7));
+  EXPECT_EQ(valueEntry(0, -127), ((0xFEu << 7) | 0u) << 5 | (8 + 7));
+  EXPECT_EQ(valueEntry(0, 126), ((0xFEu << 7) | 126u) << 5 | (8 + 7));
+  // A byte saturates to -128 and 127, which therefore take the category
+  // tables.
+  EXPECT_EQ(valueEntry(0, -128), 0u);
+  EXPECT_EQ(valueEntry(0, 127), 0u);
   EXPECT_EQ(valueEntry(2, 2), 0u);  // no code
   EXPECT_EQ(valueEntry(0, 0), 0u);
   for (int run = 16; run < 64; ++run) EXPECT_EQ(valueEntry(run, 1), 0u) << "run " << run;

@@ -391,7 +391,8 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
 }
 
 // Blocks at the edges of the vector coder: AC values at the ends of the range
-// it looks up and just beyond (±1023, ±1024, -32768), a large DC beside small
+// it looks up and just beyond (±127, -128, 128, -129, ±1023, ±1024, -32768,
+// where a byte saturates), a large DC beside small
 // AC values, runs of 15, 16, 31 and 32 zeros, a last coefficient at 62 and 63,
 // and blocks of 1023s whose codes and extra bits are all but all ones, so
 // that FF bytes fall at every place in the 64-bit words. The DC steps through
@@ -403,6 +404,7 @@ std::vector<std::array<int16_t, 64>> EdgeBlocks() {
   };
   const std::vector<std::vector<Coefficient>> cases = {
       {{1, 1023}, {2, -1023}, {40, 1023}, {63, -1023}},
+      {{1, 127}, {2, -128}, {3, 126}, {4, -127}, {6, 128}, {7, -129}, {20, 127}, {38, -128}},
       {{1, 1}, {5, 1024}, {9, -1}},
       {{3, -1024}, {62, 7}},
       {{2, -32768}, {3, 1}},
