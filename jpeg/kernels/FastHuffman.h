@@ -25,11 +25,12 @@ class WordWriter {
 
   // count < 64 bits, nothing set above them. The accumulator holds 64 - free_
   // pending bits in its low end (anything above them is shifted out before it
-  // is written); a put that overfills it completes the word with the high
-  // bits of bits, writes the word and keeps bits whole, its low end pending.
+  // is written); a put that fills or overfills it completes the word with the
+  // high bits of bits, writes the word and keeps bits whole, its low end
+  // pending. So free_ stays above 0 between puts.
   inline void Put(uint64_t bits, int count) {
     free_ -= count;
-    if (__builtin_expect(free_ >= 0, 1)) {
+    if (__builtin_expect(free_ > 0, 1)) {
       accumulator_ = (accumulator_ << count) | bits;
       return;
     }
@@ -39,7 +40,7 @@ class WordWriter {
     free_ += 64;
   }
 
-  // Put for count bits known to fit among the free ones.
+  // Put for count bits known to fit among the free ones, with one to spare.
   inline void PutFitting(uint64_t bits, int count) {
     free_ -= count;
     accumulator_ = (accumulator_ << count) | bits;
@@ -53,11 +54,11 @@ class WordWriter {
   inline void WritePendingBytes() {
     const int pending = 64 - free_;
     const int bytes = pending >> 3;
-    // free_ is 64 only with no byte to write, when the word does not count.
-    const uint64_t word = accumulator_ << (free_ & 63);
-    // Only the bytes written count; the shift in two steps allows 8.
-    const uint64_t inverted = ~word | ((~uint64_t{0} >> (4 * bytes)) >> (4 * bytes));
-    if (__builtin_expect(!HasZeroByte(inverted), 1)) {
+    // The pending bits at the top of the word and 0s below them (the shift
+    // in two steps clears it when free_ is 64); the bytes after the whole
+    // ones are never FF.
+    const uint64_t word = (accumulator_ << (free_ - 1)) << 1;
+    if (__builtin_expect(!HasZeroByte(~word), 1)) {
       const uint64_t bigEndian = __builtin_bswap64(word);
       std::memcpy(out_, &bigEndian, 8);
       out_ += bytes;
