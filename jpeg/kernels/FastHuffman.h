@@ -169,12 +169,19 @@ inline int PutByCategory(WordWriter& writer, const HuffmanCoderTable* ac, unsign
   return bad;
 }
 
+// Whether PutBlock codes blocks with these tables: it takes the codes of
+// EOB and of the DC differences within dcValueEntry as given.
+inline bool CodesEobAndSmallDc(const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
+  return dc->smallDcCoded && ac->entry[0x00] != 0;
+}
+
 // Codes one block into writer, which holds fewer than 8 pending bits, so
-// that the DC symbol and EOB (at most 43 bits) fit without a test. natural
-// holds the coefficients in natural order, zigzag the same in zig-zag order
-// saturated to bytes, and nonZero has bit k set when zig-zag position k is
-// not 0 (bit 0 is ignored). Returns 1 when a symbol had no code, else 0.
-// kLzcnt as for Category.
+// that the DC symbol and EOB (at most 43 bits) fit without a test; the
+// tables are ones CodesEobAndSmallDc accepts. natural holds the
+// coefficients in natural order, zigzag the same in zig-zag order saturated
+// to bytes, and nonZero has bit k set when zig-zag position k is not 0
+// (bit 0 is ignored). Returns 1 when a symbol had no code, else 0. kLzcnt as
+// for Category.
 template <bool kLzcnt>
 __attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int16_t* natural,
                                                    const int8_t* zigzag, uint64_t nonZero, int16_t* lastDc,
@@ -183,6 +190,7 @@ __attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int
   *lastDc = natural[0];
   // The DC symbol's whole put; 0, which puts nothing, without a code.
   uint32_t dcWhole;
+  int bad = 0;
   const unsigned dcColumn = static_cast<unsigned>(difference + kDcValueBias);
   if (__builtin_expect(dcColumn < 2u * kDcValueBias, 1)) {
     dcWhole = dc->dcValueEntry[dcColumn];
@@ -190,16 +198,15 @@ __attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int
     const int dcCategory = Category<kLzcnt>(difference);
     const uint32_t dcEntry = dcCategory <= 11 ? dc->entry[dcCategory] : 0;
     dcWhole = dcEntry == 0 ? 0 : dcEntry | ExtraBits(difference, dcCategory) << 5;
+    bad = dcWhole == 0;
   }
-  int bad = dcWhole == 0;
   const uint64_t dcBits = dcWhole >> 5;
   const int dcLength = static_cast<int>(dcWhole & 31);
   const uint32_t eob = ac->entry[0x00];
 
   uint64_t rest = nonZero & ~uint64_t{1};
   if (rest == 0) {
-    // DC and EOB in one put; an EOB without a code adds nothing.
-    bad |= eob == 0;
+    // DC and EOB in one put.
     writer.PutFitting((dcBits << (eob & 31)) | (eob >> 5), dcLength + static_cast<int>(eob & 31));
     return bad;
   }
@@ -227,10 +234,7 @@ __attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int
     const uint32_t category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
     bad |= PutByCategory(writer, ac, run, category, ExtraBits(value, static_cast<int>(category)));
   } while (rest != 0);
-  if (next != 64) {
-    bad |= eob == 0;
-    writer.Put(eob >> 5, static_cast<int>(eob & 31));
-  }
+  if (next != 64) writer.Put(eob >> 5, static_cast<int>(eob & 31));
   return bad;
 }
 

@@ -67,7 +67,8 @@ struct BlockPair {
 //
 // For the DC differences from −kDcValueBias to kDcValueBias − 1,
 // dcValueEntry holds the same whole put of symbol category at entry
-// difference + kDcValueBias.
+// difference + kDcValueBias; smallDcCoded tells whether each of them has a
+// code.
 constexpr int kValueEntryBits = 8;
 constexpr int kValueEntryBias = 1 << (kValueEntryBits - 1);
 constexpr int kDcValueBias = 256;
@@ -77,6 +78,7 @@ struct HuffmanCoderTable {
   uint32_t entry[64 * 16];
   uint32_t valueEntry[64 << kValueEntryBits];
   uint32_t dcValueEntry[2 * kDcValueBias];
+  bool smallDcCoded;
 };
 
 // Bits not yet written, carried from block to block within a scan: after

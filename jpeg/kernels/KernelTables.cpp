@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "jpeg/kernels/AanTransform.h"
 #include "jpeg/kernels/JpegKernels.h"
@@ -120,6 +121,8 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
   FillWholePuts(table, 0, -kDcValueBias, kDcValueBias - 1, table->dcValueEntry + kDcValueBias);
   // A DC difference of 0 is category 0.
   table->dcValueEntry[kDcValueBias] = table->entry[0];
+  table->smallDcCoded = std::find(std::begin(table->dcValueEntry), std::end(table->dcValueEntry), 0u) ==
+                        std::end(table->dcValueEntry);
   return 0;
 }
 

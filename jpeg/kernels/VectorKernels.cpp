@@ -697,7 +697,7 @@ HWY_INLINE uint64_t ZigzagBytes(const int16_t* coefficients, int8_t* zigzag) {
 template <bool kLzcnt>
 int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
                 const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state) {
-  if (*position < 0 || capacity - *position < kMaxCodedBlockBytes) {
+  if (*position < 0 || capacity - *position < kMaxCodedBlockBytes || !fast::CodesEobAndSmallDc(dc, ac)) {
     return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
   }
   fast::WordWriter writer(buffer + *position, *state);
@@ -731,6 +731,9 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
                  int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                  HuffmanCoderState* state) {
   if (*position < 0) return 0;
+  if (!fast::CodesEobAndSmallDc(dc, ac)) {
+    return scalar::EncodeBlocks(blocks, count, buffer, capacity, position, lastDc, dc, ac, state);
+  }
   fast::WordWriter writer(buffer + *position, *state);
   BlockBitmaps bitmaps;
   int bad = 0;
@@ -759,6 +762,11 @@ template <bool kLzcnt>
 int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int first, uint8_t* buffer,
                     int capacity, int* position, HuffmanCoderState* state) {
   if (*position < 0) return 0;
+  for (int b = 0; b < mcu->blockCount; ++b) {
+    if (!fast::CodesEobAndSmallDc(mcu->block[b].dc, mcu->block[b].ac)) {
+      return scalar::EncodeMcuBlocks(blocks, count, mcu, first, buffer, capacity, position, state);
+    }
+  }
   fast::WordWriter writer(buffer + *position, *state);
   BlockBitmaps bitmaps;
   int bad = 0;

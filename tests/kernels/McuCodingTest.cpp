@@ -29,11 +29,22 @@ struct Mcu420 {
   int16_t lastDc[3] = {0, 0, 0};
   jpegk::McuCoding coding{};
 
-  Mcu420() {
+  // withoutChromaEob leaves EOB out of the chrominance AC table.
+  explicit Mcu420(bool withoutChromaEob) {
     EXPECT_EQ(Build(jpegbase::kDcLuminance, &dcLuma), 0);
     EXPECT_EQ(Build(jpegbase::kAcLuminance, &acLuma), 0);
     EXPECT_EQ(Build(jpegbase::kDcChrominance, &dcChroma), 0);
-    EXPECT_EQ(Build(jpegbase::kAcChrominance, &acChroma), 0);
+    if (withoutChromaEob) {
+      // EOB is the first code of length 2: the list from the second code on
+      // is still a valid code.
+      jpegbase::HuffmanLists lists = jpegbase::kAcChrominance;
+      EXPECT_EQ(lists.values[0], 0x00);
+      --lists.bits[1];
+      EXPECT_EQ(jpegk::BuildHuffmanCoderTable(lists.bits, lists.values + 1, &acChroma), 0);
+      EXPECT_EQ(acChroma.length[0x00], 0);
+    } else {
+      EXPECT_EQ(Build(jpegbase::kAcChrominance, &acChroma), 0);
+    }
     coding.blockCount = 6;
     for (int b = 0; b < 4; ++b) coding.block[b] = {&dcLuma, &acLuma, &lastDc[0]};
     coding.block[4] = {&dcChroma, &acChroma, &lastDc[1]};
@@ -72,8 +83,8 @@ struct Coded {
 // buffer of the given capacity that is emptied whenever a call stops short.
 // With oneByOne, the scalar encodeBlock codes each block instead.
 Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int capacity, int runLength,
-           bool oneByOne) {
-  Mcu420 mcu;
+           bool oneByOne, bool withoutChromaEob = false) {
+  Mcu420 mcu(withoutChromaEob);
   Coded coded;
   const int perMcu = mcu.coding.blockCount;
   coded.runs = kerneltest::CodeInRuns(
@@ -123,6 +134,17 @@ TEST(EncodeMcuBlocks, StopsForRoomWhereTheReferenceDoesAndGoesOnMidMcu) {
         EXPECT_EQ(have.runs.badSymbol, want.runs.badSymbol) << what;
       }
     }
+  }
+}
+
+TEST(EncodeMcuBlocks, CodesWithATableWithoutEobAsTheReference) {
+  const std::vector<int16_t> blocks = Blocks(6 * 40, false);
+  const Coded want = Code(jpegk::ScalarKernels(), blocks, 1 << 20, 1, true, true);
+  EXPECT_EQ(want.runs.badSymbol, 1);
+  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+    const Coded have = Code(*set, blocks, 1 << 20, 8, false, true);
+    EXPECT_EQ(have.runs.stream, want.runs.stream) << set->target;
+    EXPECT_EQ(have.runs.badSymbol, want.runs.badSymbol) << set->target;
   }
 }
 

@@ -287,6 +287,25 @@ void BuildLuminanceTables(jpegk::HuffmanCoderTable* dc, jpegk::HuffmanCoderTable
             0);
 }
 
+// A table of the given codes less the symbols left out, each shorter code
+// list keeping its order.
+void BuildHoledTable(const uint8_t bits[16], const uint8_t* values, const std::vector<uint8_t>& leftOut,
+                     jpegk::HuffmanCoderTable* table) {
+  uint8_t holedBits[16];
+  std::vector<uint8_t> holedValues;
+  for (int length = 1, index = 0; length <= 16; ++length) {
+    holedBits[length - 1] = 0;
+    for (int i = 0; i < bits[length - 1]; ++i) {
+      const uint8_t symbol = values[index++];
+      if (std::find(leftOut.begin(), leftOut.end(), symbol) != leftOut.end()) continue;
+      holedValues.push_back(symbol);
+      ++holedBits[length - 1];
+    }
+  }
+  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(holedBits, holedValues.data(), table), 0);
+  for (uint8_t symbol : leftOut) ASSERT_EQ(table->length[symbol], 0) << int{symbol};
+}
+
 void ExpectSameStream(const CodedStream& have, const CodedStream& want, const std::string& what) {
   EXPECT_EQ(have.bytes, want.bytes) << what;
   EXPECT_EQ(have.lastDc, want.lastDc) << what;
@@ -312,27 +331,28 @@ TEST(KernelTargets, EncodeBlockMatchesTheReference) {
 
   const CodedStream wantBad = Code(jpegk::ScalarKernels(), blocks, dc, ac);
   EXPECT_EQ(wantBad.flushed, -1);
-  // Tables without ZRL and without the code of run 0 / size 1.
-  jpegk::HuffmanCoderTable holed;
-  uint8_t holedBits[16];
-  std::vector<uint8_t> holedValues;
-  for (int length = 1, index = 0; length <= 16; ++length) {
-    holedBits[length - 1] = 0;
-    for (int i = 0; i < kerneltest::kAcLuminanceBits[length - 1]; ++i) {
-      const uint8_t symbol = kerneltest::kAcLuminanceValues[index++];
-      if (symbol == 0xF0 || symbol == 0x01) continue;
-      holedValues.push_back(symbol);
-      ++holedBits[length - 1];
-    }
-  }
-  ASSERT_EQ(jpegk::BuildHuffmanCoderTable(holedBits, holedValues.data(), &holed), 0);
-  ASSERT_EQ(holed.length[0xF0] + holed.length[0x01], 0);
+  // Tables with holes: an AC table without ZRL and the code of run 0 /
+  // size 1, one without EOB, and a DC table without category 3.
+  jpegk::HuffmanCoderTable holed, noEob, holedDc;
+  ASSERT_NO_FATAL_FAILURE(
+      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0xF0, 0x01}, &holed));
+  ASSERT_NO_FATAL_FAILURE(
+      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0x00}, &noEob));
+  ASSERT_NO_FATAL_FAILURE(
+      BuildHoledTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, {0x03}, &holedDc));
   const CodedStream wantHoled = Code(jpegk::ScalarKernels(), inRange, dc, holed);
+  const CodedStream wantNoEob = Code(jpegk::ScalarKernels(), inRange, dc, noEob);
+  const CodedStream wantHoledDc = Code(jpegk::ScalarKernels(), inRange, holedDc, ac);
+  EXPECT_NE(wantNoEob.state.badSymbol, 0);
+  EXPECT_NE(wantHoledDc.state.badSymbol, 0);
 
   for (const jpegk::KernelSet* set : VectorSets()) {
     ExpectSameStream(Code(*set, inRange, dc, ac), want, set->target);
     ExpectSameStream(Code(*set, blocks, dc, ac), wantBad, std::string(set->target) + " with bad symbols");
     ExpectSameStream(Code(*set, inRange, dc, holed), wantHoled, std::string(set->target) + " holed table");
+    ExpectSameStream(Code(*set, inRange, dc, noEob), wantNoEob, std::string(set->target) + " without EOB");
+    ExpectSameStream(Code(*set, inRange, holedDc, ac), wantHoledDc,
+                     std::string(set->target) + " holed DC table");
   }
 }
 
@@ -387,6 +407,19 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
                            std::to_string(runLength));
       }
     }
+  }
+  // Tables without EOB or a DC category, which the vector sets leave to the
+  // reference.
+  jpegk::HuffmanCoderTable noEob, holedDc;
+  ASSERT_NO_FATAL_FAILURE(
+      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0x00}, &noEob));
+  ASSERT_NO_FATAL_FAILURE(
+      BuildHoledTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, {0x03}, &holedDc));
+  const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, 1000, 32, holedDc, noEob);
+  EXPECT_NE(want.coded.badSymbol, 0);
+  for (const jpegk::KernelSet* set : VectorSets()) {
+    ExpectSameRuns(CodeRuns(*set, blocks, 1000, 32, holedDc, noEob), want,
+                   std::string(set->target) + " holed tables");
   }
 }
 
