@@ -734,6 +734,9 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
   if (!fast::CodesEobAndSmallDc(dc, ac)) {
     return scalar::EncodeBlocks(blocks, count, buffer, capacity, position, lastDc, dc, ac, state);
   }
+  // A block is coded only while more than kMaxCodedBlockBytes are free.
+  if (capacity - *position <= kMaxCodedBlockBytes) return 0;
+  const uint8_t* const roomEnd = buffer + (capacity - kMaxCodedBlockBytes);
   fast::WordWriter writer(buffer + *position, *state);
   BlockBitmaps bitmaps;
   int bad = 0;
@@ -745,7 +748,7 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       // With the whole pending bytes written after each block, the writer's
       // position is the reference's, and the block starts with fewer than 8
       // bits pending, as PutBlock expects.
-      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
+      if (writer.out() >= roomEnd) break;
       bad |= fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
                                     lastDc, dc, ac);
       writer.WritePendingBytes();
@@ -767,6 +770,9 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
       return scalar::EncodeMcuBlocks(blocks, count, mcu, first, buffer, capacity, position, state);
     }
   }
+  // As in EncodeBlocks.
+  if (capacity - *position <= kMaxCodedBlockBytes) return 0;
+  const uint8_t* const roomEnd = buffer + (capacity - kMaxCodedBlockBytes);
   fast::WordWriter writer(buffer + *position, *state);
   BlockBitmaps bitmaps;
   int bad = 0;
@@ -776,8 +782,7 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
     const int found = bitmaps.Find(blocks + 64 * coded, count - coded);
     int i = 0;
     for (; i < found; ++i) {
-      // As in EncodeBlocks.
-      if (capacity - static_cast<int>(writer.out() - buffer) <= kMaxCodedBlockBytes) break;
+      if (writer.out() >= roomEnd) break;
       const McuCoding::Block& block = mcu->block[j];
       bad |= fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
                                     block.lastDc, block.dc, block.ac);
