@@ -8,6 +8,87 @@
 
 namespace {
 
+// Where a block of the MCU lies in the strip: at + x · advance in MCU x,
+// with its row step and quantisation table.
+struct McuBlockSource {
+  const uint8_t* at;
+  std::ptrdiff_t advance;
+  int step;
+  const jpegk::ForwardQuantTable* table;
+};
+
+// The pairs BlockTransformer makes of a unit of one or two MCUs in a row,
+// when it pairs each block of the unit with another of it: the pairs then
+// recur from unit to unit, and a run of MCUs is transformed from them with
+// no pairing block by block.
+class PairPlan {
+ public:
+  // The plan for MCUs of count blocks, given in transform order, or none
+  // (UnitMcus 0) when neither unit pairs every block.
+  PairPlan(const McuBlockSource* blocks, int count) {
+    for (int mcus = 1; mcus <= 2; ++mcus) {
+      if (Make(blocks, count, mcus)) return;
+    }
+    unitMcus_ = 0;
+    pairCount_ = 0;
+  }
+
+  int UnitMcus() const { return unitMcus_; }
+  int PairCount() const { return pairCount_; }
+
+  // Writes the pairs of the unit from MCU x on (x a multiple of UnitMcus);
+  // returns their number.
+  int Fill(int x, jpegk::BlockPair* out) const {
+    const std::ptrdiff_t unit = x / unitMcus_;
+    for (int i = 0; i < pairCount_; ++i) {
+      const Pair& p = pairs_[i];
+      out[i] = {p.first + unit * p.firstAdvance, p.second + unit * p.secondAdvance, p.step, p.table};
+    }
+    return pairCount_;
+  }
+
+ private:
+  struct Pair {
+    const uint8_t* first;
+    const uint8_t* second;
+    std::ptrdiff_t firstAdvance, secondAdvance;  // from unit to unit
+    int step;
+    const jpegk::ForwardQuantTable* table;
+  };
+
+  // Pairs the blocks of mcus MCUs as BlockTransformer::Add would: each
+  // block with the next when both have the same step and table.
+  bool Make(const McuBlockSource* blocks, int count, int mcus) {
+    unitMcus_ = mcus;
+    pairCount_ = 0;
+    const McuBlockSource* pending = nullptr;
+    std::ptrdiff_t pendingShift = 0;
+    for (int m = 0; m < mcus; ++m) {
+      for (int b = 0; b < count; ++b) {
+        const McuBlockSource& block = blocks[b];
+        const std::ptrdiff_t shift = m * block.advance;
+        if (pending == nullptr) {
+          pending = &block;
+          pendingShift = shift;
+          continue;
+        }
+        if (block.step != pending->step || block.table != pending->table ||
+            pairCount_ == jpegk::kMaxBlocksInMcu) {
+          return false;
+        }
+        pairs_[pairCount_++] = {pending->at + pendingShift, block.at + shift, mcus * pending->advance,
+                                mcus * block.advance,       block.step,       block.table};
+        pending = nullptr;
+      }
+    }
+    return pending == nullptr;
+  }
+
+  Pair pairs_[jpegk::kMaxBlocksInMcu];
+  int pairCount_ = 0;
+  int unitMcus_ = 0;
+};
+
 // Transforms blocks in the order given, writing their coefficients one after
 // the other. Two blocks in a row with the same row step and table make a
 // pair, whose two transforms overlap; the pairs go to forwardDctQuantPairs a
@@ -15,6 +96,13 @@ namespace {
 class BlockTransformer {
  public:
   BlockTransformer(const jpegk::KernelSet* kernels, int16_t* out) : kernels_(kernels), out_(out) {}
+
+  // Adds the pairs of plan for its unit of MCUs from MCU x on; no block may
+  // be waiting for a partner.
+  void AddPlanned(const PairPlan& plan, int x) {
+    if (pairCount_ + plan.PairCount() > kMaxPairs) TransformPairs();
+    pairCount_ += plan.Fill(x, pairs_ + pairCount_);
+  }
 
   void Add(const uint8_t* block, int step, const jpegk::ForwardQuantTable* table) {
     if (pending_ != nullptr && step == step_ && table == table_) {
@@ -42,8 +130,10 @@ class BlockTransformer {
   }
 
  private:
-  // A colour scan's run of eight 4:2:0 MCUs makes 24 pairs, a grey run 16.
+  // A colour scan's run of eight 4:2:0 MCUs makes 24 pairs, a grey run 16;
+  // a plan's unit has at most kMaxBlocksInMcu pairs.
   static constexpr int kMaxPairs = 32;
+  static_assert(kMaxPairs >= jpegk::kMaxBlocksInMcu, "room for a planned unit");
 
   void TransformPairs() {
     if (pairCount_ == 0) return;
@@ -185,38 +275,38 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
       mcu.block[mcu.blockCount++] = {dcTables[c.dcSelector].spec, acTables[c.acSelector].spec, &c.lastDc};
     }
   }
-  // Where each component's samples lie for this strip, found once.
-  struct Source {
-    const uint8_t* samples;
-    int step;
-    const jpegk::ForwardQuantTable* table;
-    int hSampling, vSampling;
-  };
-  Source sources[sizeof(components) / sizeof(components[0])];
+  // Where each block of an MCU lies for this strip, found once.
+  McuBlockSource mcuBlocks[jpegk::kMaxBlocksInMcu];
+  int mcuBlockCount = 0;
   for (int i = 0; i < componentCount; ++i) {
     const CJPEGColorComponent& c = components[i];
     const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
     const bool inPlace = componentCount == 1 && greyInPlace != nullptr;
-    sources[i].samples = inPlace          ? greyInPlace
-                         : fullResolution ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
-                                          : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
-    sources[i].step = inPlace ? lineStep : fullResolution ? c.ccStep : c.ssStep;
-    sources[i].table = quantTables[c.quantSelector].forward;
-    sources[i].hSampling = c.hSampling;
-    sources[i].vSampling = c.vSampling;
+    const uint8_t* const samples = inPlace ? greyInPlace
+                                   : fullResolution
+                                       ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
+                                       : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+    const int step = inPlace ? lineStep : fullResolution ? c.ccStep : c.ssStep;
+    const jpegk::ForwardQuantTable* const table = quantTables[c.quantSelector].forward;
+    for (int v = 0; v < c.vSampling; ++v) {
+      for (int h = 0; h < c.hSampling && mcuBlockCount < jpegk::kMaxBlocksInMcu; ++h) {
+        mcuBlocks[mcuBlockCount++] = {samples + static_cast<size_t>(8 * v) * step + 8 * h, 8 * c.hSampling,
+                                      step, table};
+      }
+    }
   }
+  const PairPlan plan(mcuBlocks, mcuBlockCount);
   for (int first = 0; first < mcusPerRow; first += run) {
     const int end = std::min(mcusPerRow, first + run);
     BlockTransformer transformer(kernels, blocks);
-    for (int x = first; x < end; ++x) {
-      for (int i = 0; i < componentCount; ++i) {
-        const Source& source = sources[i];
-        for (int v = 0; v < source.vSampling; ++v) {
-          const uint8_t* const row = source.samples + static_cast<size_t>(8 * v) * source.step;
-          for (int h = 0; h < source.hSampling; ++h) {
-            transformer.Add(row + 8 * (source.hSampling * x + h), source.step, source.table);
-          }
-        }
+    int x = first;
+    if (plan.UnitMcus() > 0 && first % plan.UnitMcus() == 0) {
+      for (; x + plan.UnitMcus() <= end; x += plan.UnitMcus()) transformer.AddPlanned(plan, x);
+    }
+    for (; x < end; ++x) {
+      for (int b = 0; b < mcuBlockCount; ++b) {
+        const McuBlockSource& block = mcuBlocks[b];
+        transformer.Add(block.at + x * block.advance, block.step, block.table);
       }
     }
     int16_t* const out = transformer.Finish();
