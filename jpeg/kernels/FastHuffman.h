@@ -180,17 +180,17 @@ inline bool CodesEobAndSmallDc(const HuffmanCoderTable* dc, const HuffmanCoderTa
 // tables are ones CodesEobAndSmallDc accepts. natural holds the
 // coefficients in natural order, zigzag the same in zig-zag order saturated
 // to bytes, and nonZero has bit k set when zig-zag position k is not 0
-// (bit 0 is ignored). Returns 1 when a symbol had no code, else 0. kLzcnt as
+// (bit 0 is ignored). Sets *bad to 1 when a symbol had no code. kLzcnt as
 // for Category.
 template <bool kLzcnt>
-__attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int16_t* natural,
-                                                   const int8_t* zigzag, uint64_t nonZero, int16_t* lastDc,
-                                                   const HuffmanCoderTable* dc, const HuffmanCoderTable* ac) {
+__attribute__((always_inline)) inline void PutBlock(WordWriter& writer, const int16_t* natural,
+                                                    const int8_t* zigzag, uint64_t nonZero, int16_t* lastDc,
+                                                    const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
+                                                    int* bad) {
   const int difference = natural[0] - *lastDc;
   *lastDc = natural[0];
   // The DC symbol's whole put; 0, which puts nothing, without a code.
   uint32_t dcWhole;
-  int bad = 0;
   const unsigned dcColumn = static_cast<unsigned>(difference + kDcValueBias);
   if (__builtin_expect(dcColumn < 2u * kDcValueBias, 1)) {
     dcWhole = dc->dcValueEntry[dcColumn];
@@ -198,17 +198,17 @@ __attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int
     const int dcCategory = Category<kLzcnt>(difference);
     const uint32_t dcEntry = dcCategory <= 11 ? dc->entry[dcCategory] : 0;
     dcWhole = dcEntry == 0 ? 0 : dcEntry | ExtraBits(difference, dcCategory) << 5;
-    bad = dcWhole == 0;
+    if (dcWhole == 0) *bad = 1;
   }
   const uint64_t dcBits = dcWhole >> 5;
   const int dcLength = static_cast<int>(dcWhole & 31);
-  const uint32_t eob = ac->entry[0x00];
 
   uint64_t rest = nonZero & ~uint64_t{1};
   if (rest == 0) {
     // DC and EOB in one put.
+    const uint32_t eob = ac->entry[0x00];
     writer.PutFitting((dcBits << (eob & 31)) | (eob >> 5), dcLength + static_cast<int>(eob & 31));
-    return bad;
+    return;
   }
   writer.PutFitting(dcBits, dcLength);
 
@@ -232,10 +232,12 @@ __attribute__((always_inline)) inline int PutBlock(WordWriter& writer, const int
     }
     const int value = natural[kZigzagToNatural[k]];
     const uint32_t category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
-    bad |= PutByCategory(writer, ac, run, category, ExtraBits(value, static_cast<int>(category)));
+    if (PutByCategory(writer, ac, run, category, ExtraBits(value, static_cast<int>(category)))) *bad = 1;
   } while (rest != 0);
-  if (next != 64) writer.Put(eob >> 5, static_cast<int>(eob & 31));
-  return bad;
+  if (next != 64) {
+    const uint32_t eob = ac->entry[0x00];
+    writer.Put(eob >> 5, static_cast<int>(eob & 31));
+  }
 }
 
 }  // namespace fast

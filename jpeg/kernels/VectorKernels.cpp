@@ -703,7 +703,8 @@ int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int*
   fast::WordWriter writer(buffer + *position, *state);
   alignas(32) int8_t zigzag[64];
   const uint64_t nonZero = ZigzagBytes(coefficients, zigzag);
-  const int bad = fast::PutBlock<kLzcnt>(writer, coefficients, zigzag, nonZero, lastDc, dc, ac);
+  int bad = 0;
+  fast::PutBlock<kLzcnt>(writer, coefficients, zigzag, nonZero, lastDc, dc, ac, &bad);
   *position = static_cast<int>(writer.Finish(state) - buffer);
   if (bad) state->badSymbol = 1;
   return 0;
@@ -749,8 +750,8 @@ int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity
       // position is the reference's, and the block starts with fewer than 8
       // bits pending, as PutBlock expects.
       if (writer.out() >= roomEnd) break;
-      bad |= fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
-                                    lastDc, dc, ac);
+      fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i], lastDc,
+                             dc, ac, &bad);
       writer.WritePendingBytes();
     }
     coded += i;
@@ -780,14 +781,19 @@ int EncodeMcuBlocks(const int16_t* blocks, int count, const McuCoding* mcu, int 
   int j = first;
   while (coded < count) {
     const int found = bitmaps.Find(blocks + 64 * coded, count - coded);
+    // Each block's place in its MCU, found ahead as well.
+    const McuCoding::Block* coding[kBitmapChunk];
+    for (int i = 0; i < found; ++i) {
+      coding[i] = &mcu->block[j];
+      if (++j == mcu->blockCount) j = 0;
+    }
     int i = 0;
     for (; i < found; ++i) {
       if (writer.out() >= roomEnd) break;
-      const McuCoding::Block& block = mcu->block[j];
-      bad |= fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
-                                    block.lastDc, block.dc, block.ac);
+      const McuCoding::Block& block = *coding[i];
+      fast::PutBlock<kLzcnt>(writer, blocks + 64 * (coded + i), bitmaps.zigzag[i], bitmaps.nonZero[i],
+                             block.lastDc, block.dc, block.ac, &bad);
       writer.WritePendingBytes();
-      if (++j == mcu->blockCount) j = 0;
     }
     coded += i;
     if (i < found) break;
