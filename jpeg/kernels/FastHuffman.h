@@ -10,6 +10,7 @@
 // reference, bad symbols included. A run of blocks keeps its bits in registers
 // from block to block and settles the state once at the end.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -29,15 +30,15 @@ class WordWriter {
   // high bits of bits, writes the word and keeps bits whole, its low end
   // pending. So free_ stays above 0 between puts.
   inline void Put(uint64_t bits, int count) {
-    free_ -= count;
-    if (__builtin_expect(free_ > 0, 1)) {
+    if (__builtin_expect(count < free_, 1)) {
+      free_ -= count;
       accumulator_ = (accumulator_ << count) | bits;
       return;
     }
-    const int spill = -free_;
-    PutWord((accumulator_ << (count - spill)) | (bits >> spill));
+    const int spill = count - free_;
+    PutWord((accumulator_ << free_) | (bits >> spill));
     accumulator_ = bits;
-    free_ += 64;
+    free_ = 64 - spill;
   }
 
   // Put for count bits known to fit among the free ones, with one to spare.
@@ -214,25 +215,28 @@ __attribute__((always_inline)) inline void PutBlock(WordWriter& writer, const in
 
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
-  unsigned next = 1;
+  std::ptrdiff_t next = 1;
   const uint32_t* const valueEntries = ac->valueEntry + kValueEntryBias;
   do {
-    const unsigned k = static_cast<unsigned>(__builtin_ctzll(rest));
+    const std::ptrdiff_t k = __builtin_ctzll(rest);
     rest &= rest - 1;
-    const unsigned run = k - next;
+    const std::ptrdiff_t run = k - next;
     next = k + 1;
     // Most values lie within ±127, where the byte is the value and valueEntry
     // the whole put. It holds 0 for the saturated bytes -128 and 127, for
     // runs beyond 15 and for symbols without a code, which take the value
     // itself through the category tables.
-    const uint32_t whole = valueEntries[static_cast<int>(run << kValueEntryBits) + zigzag[k]];
+    const uint32_t whole = valueEntries[run * (std::ptrdiff_t{1} << kValueEntryBits) + zigzag[k]];
     if (__builtin_expect(whole != 0, 1)) {
       writer.Put(whole >> 5, static_cast<int>(whole & 31));
       continue;
     }
     const int value = natural[kZigzagToNatural[k]];
     const uint32_t category = static_cast<uint32_t>(NonZeroCategory<kLzcnt>(value));
-    if (PutByCategory(writer, ac, run, category, ExtraBits(value, static_cast<int>(category)))) *bad = 1;
+    if (PutByCategory(writer, ac, static_cast<unsigned>(run), category,
+                      ExtraBits(value, static_cast<int>(category)))) {
+      *bad = 1;
+    }
   } while (rest != 0);
   if (next != 64) {
     const uint32_t eob = ac->entry[0x00];
