@@ -216,19 +216,21 @@ __attribute__((always_inline)) inline void PutBlock(WordWriter& writer, const in
   // The zig-zag position after the last coefficient coded; the run of zeros
   // before position k is k - next.
   std::ptrdiff_t next = 1;
-  const uint32_t* const valueEntries = ac->valueEntry + kValueEntryBias;
+  const uint32_t* const valueCodes = ac->valueCode + kValueEntryBias;
+  const uint8_t* const valueLengths = ac->valueLength + kValueEntryBias;
   do {
     const std::ptrdiff_t k = __builtin_ctzll(rest);
     rest &= rest - 1;
     const std::ptrdiff_t run = k - next;
     next = k + 1;
-    // Most values lie within ±127, where the byte is the value and valueEntry
-    // the whole put. It holds 0 for the saturated bytes -128 and 127, for
-    // runs beyond 15 and for symbols without a code, which take the value
-    // itself through the category tables.
-    const uint32_t whole = valueEntries[run * (std::ptrdiff_t{1} << kValueEntryBits) + zigzag[k]];
-    if (__builtin_expect(whole != 0, 1)) {
-      writer.Put(whole >> 5, static_cast<int>(whole & 31));
+    // Most values lie within ±127, where the byte is the value and indexes
+    // the whole put. Its length is 0 for the saturated bytes -128 and 127,
+    // for runs beyond 15 and for symbols without a code, which take the
+    // value itself through the category tables.
+    const std::ptrdiff_t index = run * (std::ptrdiff_t{1} << kValueEntryBits) + zigzag[k];
+    const int length = valueLengths[index];
+    if (__builtin_expect(length != 0, 1)) {
+      writer.Put(valueCodes[index], length);
       continue;
     }
     const int value = natural[kZigzagToNatural[k]];

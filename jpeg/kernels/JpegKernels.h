@@ -58,12 +58,13 @@ struct BlockPair {
 // those of runs from 16 on (which go after ZRLs) included.
 //
 // For the AC values of small magnitude, whose symbols are most of a scan,
-// valueEntry holds the whole put, extra bits included: entry
+// valueCode and valueLength hold the whole put, extra bits included: entry
 // (run << kValueEntryBits) | (value + kValueEntryBias) for a value from
-// −127 to 126, value not 0, is
-// ((code << category) | extra) << 5 | (length + category), or 0 as above
-// (runs up to 63, so that any run indexes it). The entries of −128 and 127,
-// the values a byte saturates to, are 0 as well.
+// −127 to 126, value not 0, is (code << category) | extra with length
+// length + category, or length 0 as above (runs up to 63 for the lengths,
+// so that any run indexes them; the codes of runs up to 15 only). The
+// entries of −128 and 127, the values a byte saturates to, have length 0 as
+// well.
 //
 // For the DC differences from −kDcValueBias to kDcValueBias − 1,
 // dcValueEntry holds the same whole put of symbol category at entry
@@ -76,7 +77,8 @@ struct HuffmanCoderTable {
   uint32_t code[256];
   uint8_t length[256];  // 0: the symbol has no code
   uint32_t entry[64 * 16];
-  uint32_t valueEntry[64 << kValueEntryBits];
+  uint32_t valueCode[16 << kValueEntryBits];
+  uint8_t valueLength[64 << kValueEntryBits];
   uint32_t dcValueEntry[2 * kDcValueBias];
   bool smallDcCoded;
 };

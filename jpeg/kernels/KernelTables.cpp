@@ -115,8 +115,12 @@ int BuildHuffmanCoderTable(const uint8_t bits[16], const uint8_t* values, Huffma
     code <<= 1;
   }
   for (int run = 0; run < 16; ++run) {
-    FillWholePuts(table, run, 1 - kValueEntryBias, kValueEntryBias - 2,
-                  table->valueEntry + (run << kValueEntryBits) + kValueEntryBias);
+    uint32_t whole[1 << kValueEntryBits] = {};
+    FillWholePuts(table, run, 1 - kValueEntryBias, kValueEntryBias - 2, whole + kValueEntryBias);
+    for (int column = 0; column < (1 << kValueEntryBits); ++column) {
+      table->valueCode[(run << kValueEntryBits) | column] = whole[column] >> 5;
+      table->valueLength[(run << kValueEntryBits) | column] = static_cast<uint8_t>(whole[column] & 31);
+    }
   }
   FillWholePuts(table, 0, -kDcValueBias, kDcValueBias - 1, table->dcValueEntry + kDcValueBias);
   // A DC difference of 0 is category 0.

@@ -148,8 +148,11 @@ TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
 
   // The whole puts of small values, extra bits included, at both ends of
   // the range too.
+  // As code << 5 | length, as the entries above.
   const auto valueEntry = [&table](int run, int value) {
-    return table.valueEntry[(run << jpegk::kValueEntryBits) | (value + jpegk::kValueEntryBias)];
+    const int index = (run << jpegk::kValueEntryBits) | (value + jpegk::kValueEntryBias);
+    const uint32_t code = run < 16 ? table.valueCode[index] : 0u;  // codes exist for runs up to 15
+    return table.valueLength[index] == 0 ? 0u : code << 5 | table.valueLength[index];
   };
   static_assert(jpegk::kValueEntryBias == 128, "the cases below are for values -128 to 127");
   EXPECT_EQ(valueEntry(0, -3), ((0x6u << 2) | 0u) << 5 | (3 + 2));
