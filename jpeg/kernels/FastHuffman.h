@@ -2,9 +2,9 @@
 // The block coder of the vector kernel sets: the coefficients arrive in
 // natural order and in zig-zag order saturated to bytes, with a bitmap of the
 // non-zero ones in zig-zag order, which is walked with count-trailing-zeros.
-// Bits gather in a 64-bit buffer and leave in 64-bit
-// words; a word without an FF byte is stored at once, only the rare word with
-// one goes out byte by byte with its stuffed 00. The caller has checked that
+// Bits gather in a 64-bit buffer and leave in 64-bit words; a word without an
+// FF byte is stored at once, only the rare word with one goes out byte by
+// byte with its stuffed 00. The caller has checked that
 // kMaxCodedBlockBytes are free, so no store is checked against the capacity.
 // The stream and the coder state that result are exactly those of the scalar
 // reference, bad symbols included. A run of blocks keeps its bits in registers
@@ -190,7 +190,8 @@ __attribute__((always_inline)) inline void PutBlock(WordWriter& writer, const in
                                                     int* bad) {
   const int difference = natural[0] - *lastDc;
   *lastDc = natural[0];
-  // The DC symbol's whole put; 0, which puts nothing, without a code.
+  // The DC symbol's whole put; beyond dcValueEntry, 0 (which puts nothing)
+  // without a code.
   uint32_t dcWhole;
   const unsigned dcColumn = static_cast<unsigned>(difference + kDcValueBias);
   if (__builtin_expect(dcColumn < 2u * kDcValueBias, 1)) {

@@ -72,8 +72,8 @@ constexpr ZigzagShuffles128 MakeZigzagShuffles128() {
 
 constexpr ZigzagShuffles128 kZigzagShuffles128 = MakeZigzagShuffles128();
 
-// The zig-zag order as byte shuffles for the 256-bit targets. A block's flags,
-// one byte per coefficient, sit in four 16-byte groups, group s holding row
+// The zig-zag order as byte shuffles for the 256-bit targets. A block's bytes,
+// one per coefficient, sit in four 16-byte groups, group s holding row
 // (s & 1) + 4(s >> 1) then the row two below it; each group broadcast to
 // both halves of a register is shuffled by index[j][s] into the zig-zag
 // positions 32j to 32j + 31 it holds (0x80, giving 0, elsewhere), and the
