@@ -2,6 +2,7 @@
 // downsampling, transform and Huffman coding.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "jpeg/CJPEGEncoder.h"
