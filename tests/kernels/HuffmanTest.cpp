@@ -147,8 +147,7 @@ TEST(BuildHuffmanCoderTable, EntriesHoldTheLongestCodesWithTheirCategory) {
   for (int run = 16; run < 64; ++run) EXPECT_EQ(table.entry[run << 4 | 1], 0u) << "run " << run;
 
   // The whole puts of small values, extra bits included, at both ends of
-  // the range too.
-  // As code << 5 | length, as the entries above.
+  // the range too, read as code << 5 | length like the entries above.
   const auto valueEntry = [&table](int run, int value) {
     const int index = (run << jpegk::kValueEntryBits) | (value + jpegk::kValueEntryBias);
     const uint32_t code = run < 16 ? table.valueCode[index] : 0u;  // codes exist for runs up to 15

@@ -423,11 +423,11 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   }
 }
 
-// Blocks at the edges of the vector coder: AC values at the ends of the range
-// it looks up and just beyond (±127, -128, 128, -129, ±1023, ±1024, -32768,
-// where a byte saturates), a large DC beside small
-// AC values, runs of 15, 16, 31 and 32 zeros, a last coefficient at 62 and 63,
-// and blocks of 1023s whose codes and extra bits are all but all ones, so
+// Blocks at the edges of the vector coder: AC values at the ends of the
+// ranges it looks up and just beyond (±126, ±127, -128, 128, -129, where a
+// byte saturates, ±1023, ±1024, -32768), a large DC beside small AC values,
+// runs of 15, 16, 31 and 32 zeros, a last coefficient at 62 and 63, and
+// blocks of 1023s whose codes and extra bits are all but all ones, so
 // that FF bytes fall at every place in the 64-bit words. The DC steps through
 // values of every category to shift where the symbols fall.
 std::vector<std::array<int16_t, 64>> EdgeBlocks() {
