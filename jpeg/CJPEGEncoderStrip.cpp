@@ -112,7 +112,8 @@ class BlockTransformer {
       if (pairCount_ == kMaxPairs) TransformPairs();
       return;
     }
-    Finish();
+    // A block left without a partner goes after the pairs before it.
+    if (pending_ != nullptr) Finish();
     pending_ = block;
     step_ = step;
     table_ = table;
