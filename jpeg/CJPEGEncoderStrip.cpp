@@ -269,19 +269,19 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
   // cache when they are coded and the strip's other buffers keep the rest.
   constexpr int kGreyRun = 32;
   constexpr int kColourRun = 8;
+  // A planned unit of one or two MCUs starts every run.
+  static_assert(kGreyRun % 2 == 0 && kColourRun % 2 == 0, "runs of whole units");
   const int run = componentCount == 1 ? kGreyRun : kColourRun;
+  // Each block of an MCU with its tables and predictor, and where it lies
+  // for this strip, found once.
   jpegk::McuCoding mcu{};
+  McuBlockSource mcuBlocks[jpegk::kMaxBlocksInMcu];
+  int mcuBlockCount = 0;
   for (int i = 0; i < componentCount; ++i) {
     CJPEGColorComponent& c = components[i];
     for (int b = 0; b < c.blocksInMcu && mcu.blockCount < jpegk::kMaxBlocksInMcu; ++b) {
       mcu.block[mcu.blockCount++] = {dcTables[c.dcSelector].spec, acTables[c.acSelector].spec, &c.lastDc};
     }
-  }
-  // Where each block of an MCU lies for this strip, found once.
-  McuBlockSource mcuBlocks[jpegk::kMaxBlocksInMcu];
-  int mcuBlockCount = 0;
-  for (int i = 0; i < componentCount; ++i) {
-    const CJPEGColorComponent& c = components[i];
     const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
     const bool inPlace = componentCount == 1 && greyInPlace != nullptr;
     const uint8_t* const samples = inPlace ? greyInPlace
@@ -302,7 +302,7 @@ int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
     const int end = std::min(mcusPerRow, first + run);
     BlockTransformer transformer(kernels, blocks);
     int x = first;
-    if (plan.UnitMcus() > 0 && first % plan.UnitMcus() == 0) {
+    if (plan.UnitMcus() > 0) {
       for (; x + plan.UnitMcus() <= end; x += plan.UnitMcus()) transformer.AddPlanned(plan, x);
     }
     for (; x < end; ++x) {
