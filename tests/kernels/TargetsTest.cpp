@@ -306,6 +306,22 @@ void BuildHoledTable(const uint8_t bits[16], const uint8_t* values, const std::v
   for (uint8_t symbol : leftOut) ASSERT_EQ(table->length[symbol], 0) << int{symbol};
 }
 
+// Tables with holes: the luminance AC table without ZRL and the code of
+// run 0 / size 1, the same table without EOB alone, and the luminance DC
+// table without category 3.
+struct HoledTables {
+  jpegk::HuffmanCoderTable holed, noEob, holedDc;
+};
+
+void BuildHoledTables(HoledTables* tables) {
+  ASSERT_NO_FATAL_FAILURE(BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues,
+                                          {0xF0, 0x01}, &tables->holed));
+  ASSERT_NO_FATAL_FAILURE(
+      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0x00}, &tables->noEob));
+  ASSERT_NO_FATAL_FAILURE(BuildHoledTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues,
+                                          {0x03}, &tables->holedDc));
+}
+
 void ExpectSameStream(const CodedStream& have, const CodedStream& want, const std::string& what) {
   EXPECT_EQ(have.bytes, want.bytes) << what;
   EXPECT_EQ(have.lastDc, want.lastDc) << what;
@@ -331,15 +347,9 @@ TEST(KernelTargets, EncodeBlockMatchesTheReference) {
 
   const CodedStream wantBad = Code(jpegk::ScalarKernels(), blocks, dc, ac);
   EXPECT_EQ(wantBad.flushed, -1);
-  // Tables with holes: an AC table without ZRL and the code of run 0 /
-  // size 1, one without EOB, and a DC table without category 3.
-  jpegk::HuffmanCoderTable holed, noEob, holedDc;
-  ASSERT_NO_FATAL_FAILURE(
-      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0xF0, 0x01}, &holed));
-  ASSERT_NO_FATAL_FAILURE(
-      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0x00}, &noEob));
-  ASSERT_NO_FATAL_FAILURE(
-      BuildHoledTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, {0x03}, &holedDc));
+  HoledTables holes;
+  ASSERT_NO_FATAL_FAILURE(BuildHoledTables(&holes));
+  const jpegk::HuffmanCoderTable &holed = holes.holed, &noEob = holes.noEob, &holedDc = holes.holedDc;
   const CodedStream wantHoled = Code(jpegk::ScalarKernels(), inRange, dc, holed);
   const CodedStream wantNoEob = Code(jpegk::ScalarKernels(), inRange, dc, noEob);
   const CodedStream wantHoledDc = Code(jpegk::ScalarKernels(), inRange, holedDc, ac);
@@ -410,15 +420,12 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   }
   // Tables without EOB or a DC category, which the vector sets leave to the
   // reference.
-  jpegk::HuffmanCoderTable noEob, holedDc;
-  ASSERT_NO_FATAL_FAILURE(
-      BuildHoledTable(kerneltest::kAcLuminanceBits, kerneltest::kAcLuminanceValues, {0x00}, &noEob));
-  ASSERT_NO_FATAL_FAILURE(
-      BuildHoledTable(kerneltest::kDcLuminanceBits, kerneltest::kDcLuminanceValues, {0x03}, &holedDc));
-  const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, 1000, 32, holedDc, noEob);
+  HoledTables holes;
+  ASSERT_NO_FATAL_FAILURE(BuildHoledTables(&holes));
+  const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, 1000, 32, holes.holedDc, holes.noEob);
   EXPECT_NE(want.coded.badSymbol, 0);
   for (const jpegk::KernelSet* set : VectorSets()) {
-    ExpectSameRuns(CodeRuns(*set, blocks, 1000, 32, holedDc, noEob), want,
+    ExpectSameRuns(CodeRuns(*set, blocks, 1000, 32, holes.holedDc, holes.noEob), want,
                    std::string(set->target) + " holed tables");
   }
 }
