@@ -351,6 +351,7 @@ HWY_INLINE void Transpose(D d, FloatBlock<D>& block) {
 // fix-up that NearestInt adds.
 template <class DF>
 HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> RoundScaled(DF df, hn::Vec<DF> v) {
+  (void)df;  // only the x86 branches below read its lane count
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
   if constexpr (hn::MaxLanes(df) == 8) return hn::Vec<hn::RebindToSigned<DF>>{_mm256_cvtps_epi32(v.raw)};
 #endif
