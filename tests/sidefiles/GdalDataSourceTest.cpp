@@ -55,7 +55,7 @@ TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
   boost::shared_ptr<minihost::GdalDataSource> source = minihost::GdalDataSource::Open(Path("in.tif"));
   std::vector<std::wstring> names;
   source->GetBandNames(names);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"elevation", L"Layer_2"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"elevation", L""})) << "a band without a description has no name";
   int type = 0;
   source->GetPixelType(type, 0);
   EXPECT_EQ(type, tgrid::PixelTypeU8);
