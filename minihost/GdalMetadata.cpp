@@ -62,11 +62,13 @@ RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& ba
   for (int number : bands) {
     GDALRasterBand* band = dataset.GetRasterBand(number);
     BandMetadata read;
+    // Several drivers report the identity as set; like gdal_translate, only a
+    // real scale or offset is carried.
     int has = FALSE;
     read.scale = band->GetScale(&has);
-    read.hasScale = has != FALSE;
+    read.hasScale = has != FALSE && read.scale != 1.0;
     read.offset = band->GetOffset(&has);
-    read.hasOffset = has != FALSE;
+    read.hasOffset = has != FALSE && read.offset != 0.0;
     if (const char* unit = band->GetUnitType()) read.unitType = unit;
     read.domains = ReadDomains(*band, true);
     metadata.bands.push_back(std::move(read));

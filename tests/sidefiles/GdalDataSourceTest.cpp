@@ -96,8 +96,8 @@ TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
   tpxm::PixelBlock mask;
   block->GetMask(&mask);
   const unsigned char* m = mask.GetBandBuffers().at(0);
-  for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(m[i], i == 0 ? 0 : 255) << "the nodata pixel (2, 1) is only at block (0, 0)";
+  // A GeoTIFF's nodata value holds for both bands, and (2, 1) holds it in band 1 only: valid.
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], 255) << i;
 }
 
 TEST_F(SideFilesTest, GdalSourceKindsOfFiles) {
