@@ -120,6 +120,26 @@ void StoreMetadata(const minihost::RasterMetadata& metadata, size_t bands, minih
   }
 }
 
+// A JPEG, which cannot hold a mask, gets GDAL's external mask file when the
+// source has invalid pixels. Any other output loses a mask file an earlier
+// save left, which GDAL would apply to the new image.
+void StoreMaskFile(tgrid::GriddedDataSource& source, const tstk_LayerStackS& layers, TerrException& error) {
+  const std::wstring maskPath = minihost::MaskPathFor(layers.dataset);
+  if (minihost::ReadImageHeader(layers.dataset).kind == minihost::ImageHeader::Jpeg) {
+    std::wstring message;
+    const minihost::MaskFileResult result =
+        minihost::WriteMaskFile(maskPath, source, static_cast<int>(layers.layerCount), message);
+    if (result == minihost::MaskFileResult::Failed) error.Throw(__LINE__, message.c_str());
+    if (result == minihost::MaskFileResult::Written) return;
+  }
+  if (tfio_FileIsRegular(maskPath.c_str(), error.ErrorReportHandle()) &&
+      tfio_FileUnlink(maskPath.c_str(), error.ErrorReportHandle()) != 0) {
+    error.Check(__LINE__);
+    error.Throw(__LINE__, (L"Cannot remove the earlier mask file " + maskPath + L".").c_str());
+  }
+  error.Check(__LINE__);
+}
+
 }  // namespace
 
 void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
@@ -222,8 +242,7 @@ void CreatableGridCoverageFormatTSTK::TransferAttributeTables(
   layers.aux.SetBandAttributeTable(1, *table);
 }
 
-// The source's metadata (text domains, scale, offset, unit) and, for a JPEG,
-// which cannot hold a mask, the mask as GDAL's external mask file.
+// The source's metadata (text domains, scale, offset, unit) and its mask file.
 void CreatableGridCoverageFormatTSTK::TransferNonStandardObjects(
     const boost::shared_ptr<tgrid::GriddedDataSource>& source, TstkLayerStackH stack) {
   TerrException error(kFile, "tamsor::raster::CreatableGridCoverageFormatTSTK::TransferNonStandardObjects");
@@ -235,13 +254,7 @@ void CreatableGridCoverageFormatTSTK::TransferNonStandardObjects(
     if (const minihost::RasterMetadata* metadata = raster->GetMetadata())
       StoreMetadata(*metadata, bands, layers.aux);
   }
-  if (minihost::ReadImageHeader(layers.dataset).kind != minihost::ImageHeader::Jpeg) return;
-  std::wstring message;
-  if (minihost::WriteMaskFile(minihost::MaskPathFor(layers.dataset), *source,
-                              static_cast<int>(layers.layerCount),
-                              message) == minihost::MaskFileResult::Failed) {
-    error.Throw(__LINE__, message.c_str());
-  }
+  StoreMaskFile(*source, layers, error);
 }
 
 // Names the bands of the dataset the layer names belong to in its .aux.xml,

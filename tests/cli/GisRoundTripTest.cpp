@@ -158,6 +158,20 @@ INSTANTIATE_TEST_SUITE_P(Sources, JpegMask,
                                            MaskedSource{"NodataNeverMet", 1, MaskedSource::NodataNeverMet}),
                          [](const ::testing::TestParamInfo<MaskedSource>& info) { return info.param.name; });
 
+TEST_F(GisRoundTrip, AMaskFileOfAnEarlierSaveDoesNotMaskTheNewImage) {
+  GDALClose(MakeTiff("valid.tif", 9, 5, 1, Asymmetric));
+  for (const char* output : {"out.jpg", "out.png"}) {
+    const std::string stale = Path(std::string(output) + ".msk");
+    FILE* file = std::fopen(stale.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("the mask of an earlier image", file);
+    std::fclose(file);
+    const ToolRun run = RunTool(Path("valid.tif") + " " + Path(output));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(testsupport::FileExists(stale)) << output;
+  }
+}
+
 // ---- per-band nodata ----
 
 TEST_F(GisRoundTrip, PerBandNodataIsTransparentInPngOnlyWhereEveryBandMatches) {
