@@ -143,15 +143,40 @@ void AuxDocument::SetBandDescription(int band, const std::string& text) {
   InsertChild(node, NewElement("Description", text), [](const CPLXMLNode*) { return true; });
 }
 
-void AuxDocument::SetBandMetadata(int band, const std::string& key, const std::string& value) {
-  CPLXMLNode* node = Band(band);
+void AuxDocument::SetGcps(const std::vector<GroundControlPoint>& gcps, const std::string& wkt,
+                          const std::string& axisMapping) {
+  if (CPLXMLNode* old = FindChild(root_, "GCPList")) RemoveChild(root_, old);
+  CPLXMLNode* list = CPLCreateXMLNode(nullptr, CXT_Element, "GCPList");
+  if (!wkt.empty()) CPLAddXMLAttributeAndValue(list, "Projection", wkt.c_str());
+  if (!axisMapping.empty()) CPLAddXMLAttributeAndValue(list, "dataAxisToSRSAxisMapping", axisMapping.c_str());
+  for (const GroundControlPoint& gcp : gcps) {
+    CPLXMLNode* point = CPLCreateXMLNode(list, CXT_Element, "GCP");
+    CPLAddXMLAttributeAndValue(point, "Id", gcp.id.c_str());
+    CPLAddXMLAttributeAndValue(point, "Info", gcp.info.c_str());
+    CPLAddXMLAttributeAndValue(point, "Pixel", RoundTripText(gcp.pixel).c_str());
+    CPLAddXMLAttributeAndValue(point, "Line", RoundTripText(gcp.line).c_str());
+    CPLAddXMLAttributeAndValue(point, "X", RoundTripText(gcp.x).c_str());
+    CPLAddXMLAttributeAndValue(point, "Y", RoundTripText(gcp.y).c_str());
+    CPLAddXMLAttributeAndValue(point, "Z", RoundTripText(gcp.z).c_str());
+  }
+  InsertChild(root_, list, [](const CPLXMLNode* n) { return IsElement(n, "PAMRasterBand"); });
+}
+
+void AuxDocument::SetMetadataItem(int band, const std::string& domain, const std::string& key,
+                                  const std::string& value) {
+  CPLXMLNode* owner = band == 0 ? root_ : Band(band);
   CPLXMLNode* metadata = nullptr;
-  for (CPLXMLNode* child = node->psChild; child != nullptr && metadata == nullptr; child = child->psNext) {
-    if (IsElement(child, "Metadata") && CPLGetXMLValue(child, "domain", nullptr) == nullptr) metadata = child;
+  for (CPLXMLNode* child = owner->psChild; child != nullptr && metadata == nullptr; child = child->psNext) {
+    if (IsElement(child, "Metadata") && domain == CPLGetXMLValue(child, "domain", "")) metadata = child;
   }
   if (metadata == nullptr) {
     metadata = CPLCreateXMLNode(nullptr, CXT_Element, "Metadata");
-    InsertChild(node, metadata, [](const CPLXMLNode* n) { return !IsElement(n, "Description"); });
+    if (!domain.empty()) CPLAddXMLAttributeAndValue(metadata, "domain", domain.c_str());
+    if (band == 0) {
+      InsertChild(owner, metadata, [](const CPLXMLNode* n) { return IsElement(n, "PAMRasterBand"); });
+    } else {
+      InsertChild(owner, metadata, [](const CPLXMLNode* n) { return !IsElement(n, "Description"); });
+    }
   }
   for (CPLXMLNode* item = metadata->psChild; item != nullptr; item = item->psNext) {
     if (IsElement(item, "MDI") && key == CPLGetXMLValue(item, "key", "")) {
@@ -163,6 +188,29 @@ void AuxDocument::SetBandMetadata(int band, const std::string& key, const std::s
   CPLAddXMLAttributeAndValue(item, "key", key.c_str());
   if (!value.empty()) CPLCreateXMLNode(item, CXT_Text, value.c_str());
   CPLAddXMLChild(metadata, item);
+}
+
+void AuxDocument::SetBandMetadata(int band, const std::string& key, const std::string& value) {
+  SetMetadataItem(band, "", key, value);
+}
+
+// Replaces the element name of a band by one holding text, after its description.
+void AuxDocument::SetBandElement(int band, const char* name, const std::string& text) {
+  CPLXMLNode* node = Band(band);
+  if (CPLXMLNode* old = FindChild(node, name)) RemoveChild(node, old);
+  InsertChild(node, NewElement(name, text), [](const CPLXMLNode* n) { return !IsElement(n, "Description"); });
+}
+
+void AuxDocument::SetBandScale(int band, double scale) {
+  SetBandElement(band, "Scale", RoundTripText(scale));
+}
+
+void AuxDocument::SetBandOffset(int band, double offset) {
+  SetBandElement(band, "Offset", RoundTripText(offset));
+}
+
+void AuxDocument::SetBandUnitType(int band, const std::string& unit) {
+  SetBandElement(band, "UnitType", unit);
 }
 
 void AuxDocument::SetBandAttributeTable(int band, const AttributeTable& table) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "minihost/HostRaster.h"
 
@@ -30,13 +31,22 @@ class AuxDocument {
 
   void SetSrs(const std::string& wkt);
   void SetGeoTransform(const std::array<double, 6>& geoTransform);
+  // The GCPs with the OGC WKT of their SRS (empty: none) and its data axis mapping ("2,1"; empty: none).
+  void SetGcps(const std::vector<GroundControlPoint>& gcps, const std::string& wkt,
+               const std::string& axisMapping);
+  // An item of the dataset's (band 0) or a band's metadata; domain "" is the default domain.
+  void SetMetadataItem(int band, const std::string& domain, const std::string& key, const std::string& value);
   // Bands count from 1.
   void SetBandDescription(int band, const std::string& text);
   void SetBandMetadata(int band, const std::string& key, const std::string& value);
+  void SetBandScale(int band, double scale);
+  void SetBandOffset(int band, double offset);
+  void SetBandUnitType(int band, const std::string& unit);
   void SetBandAttributeTable(int band, const AttributeTable& table);
 
  private:
   CPLXMLNode* Band(int band);
+  void SetBandElement(int band, const char* name, const std::string& text);
 
   CPLXMLNode* root_;
 };

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "host/TerrException.h"
+#include "minihost/GdalMetadata.h"
 #include "minihost/HostControl.h"
+#include "minihost/NodataMask.h"
 
 namespace minihost {
 
@@ -126,14 +128,21 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
 GdalDataSource::GdalDataSource(GDALDataset* dataset)
     : dataset_(dataset), width_(dataset->GetRasterXSize()), height_(dataset->GetRasterYSize()) {
   GDALRasterBand* first = dataset_->GetRasterBand(1);
-  const int maskFlags = first->GetMaskFlags();
-  allValid_ = (maskFlags & GMF_ALL_VALID) != 0;
+  const int alphaBand = NodataMask::AlphaBandOf(*dataset_);
+  GDALDataType common = first->GetRasterDataType();
+  bool signedBytes = false;
   for (int band = 1; band <= dataset_->GetRasterCount(); ++band) {
-    const bool alphaAsMask = (maskFlags & GMF_ALPHA) != 0 && band > 1 &&
-                             dataset_->GetRasterBand(band)->GetColorInterpretation() == GCI_AlphaBand;
-    if (!alphaAsMask) bands_.push_back(band);
+    if (band == alphaBand) continue;
+    bands_.push_back(band);
+    GDALRasterBand* raster = dataset_->GetRasterBand(band);
+    common = GDALDataTypeUnion(common, raster->GetRasterDataType());
+    const char* pixelType = raster->GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    signedBytes = signedBytes || (pixelType != nullptr && std::strcmp(pixelType, "SIGNEDBYTE") == 0);
   }
-  pixelType_ = PixelTypeOf(first->GetRasterDataType());
+  pixelType_ = common == GDT_Byte && signedBytes ? tgrid::PixelTypeS8 : PixelTypeOf(common);
+  validity_.reset(new NodataMask(*dataset_, bands_));
+  allValid_ = validity_->AllValid();
+  metadata_ = ReadGdalMetadata(*dataset_, bands_);
 
   GDALRasterAttributeTable* rat = first->GetDefaultRAT();
   thematic_ = first->GetColorTable() != nullptr || (rat != nullptr && rat->GetTableType() == GRTT_THEMATIC);
@@ -161,6 +170,7 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
     if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) georeferencing_.projectionWkt = wkt;
     CPLFree(wkt);
   }
+  ReadGdalGcps(*dataset_, georeferencing_);
 }
 
 GdalDataSource::~GdalDataSource() { GDALClose(dataset_); }
@@ -177,10 +187,9 @@ boost::shared_ptr<iso::referencing::operation::CoordinateOperation> GdalDataSour
 
 void GdalDataSource::GetBandNames(std::vector<std::wstring>& names) const {
   names.clear();
-  for (size_t i = 0; i < bands_.size(); ++i) {
-    const char* description = dataset_->GetRasterBand(bands_[i])->GetDescription();
-    names.push_back(description != nullptr && *description != '\0' ? FromUtf8(description)
-                                                                   : L"Layer_" + std::to_wstring(i + 1));
+  for (int band : bands_) {
+    const char* description = dataset_->GetRasterBand(band)->GetDescription();
+    names.push_back(description != nullptr ? FromUtf8(description) : std::wstring());
   }
 }
 
@@ -221,8 +230,10 @@ void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundar
   if (allValid_) {
     target->ClearMask();
   } else {
-    ReadClamped(dataset_->GetRasterBand(1)->GetMaskBand(), width_, height_, area, GDT_Byte,
-                target->MaskBuffer().Data(), error);
+    validity_->Fill(buffers, type, static_cast<size_t>(columns) * rows, target->MaskBuffer().Data(),
+                    [&](GDALRasterBand& band, GDALDataType bandType, unsigned char* out) {
+                      ReadClamped(&band, width_, height_, area, bandType, out, error);
+                    });
   }
 }
 

@@ -2,6 +2,7 @@
 // A host raster over a file that GDAL reads.
 
 #include <boost/shared_ptr.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 class GDALDataset;
 
 namespace minihost {
+
+class NodataMask;
 
 class GdalDataSource : public HostRaster {
  public:
@@ -27,19 +30,23 @@ class GdalDataSource : public HostRaster {
   // HostRaster
   const Georeferencing& GetGeoreferencing() const override { return georeferencing_; }
   const AttributeTable* GetAttributeTable() const override { return hasTable_ ? &table_ : nullptr; }
+  const RasterMetadata* GetMetadata() const override { return &metadata_; }
+  bool MayHaveInvalidPixels() const override { return !allValid_; }
 
   // tgrid::GriddedDataSource. The bands are the dataset's bands except an
-  // alpha band that serves as the mask.
+  // alpha band that serves as the mask. A band without a description has an
+  // empty name.
   boost::shared_ptr<tamsor::raster::Boundary> GetBoundary() const override;
   boost::shared_ptr<iso::referencing::operation::CoordinateOperation> GetCoordinateOperation() const override;
   void GetBandNames(std::vector<std::wstring>& names) const override;
-  // Band 1's type: unsigned 8-bit is PixelTypeU8, other types get their own codes.
+  // A type that holds every band's samples: PixelTypeU8 only when every band
+  // is unsigned 8-bit, other types get their own codes.
   void GetPixelType(int& type, int band) const override;
   // True when band 1 has a colour table or a thematic attribute table.
   void IsThematic(bool& thematic, int band) const override;
   boost::shared_ptr<tpxm::IPixelBlock> CreatePixelBlock(long columns, long rows, int pixelType) override;
   // Rows below the image read as its last row, columns right of it as its last
-  // column; the mask is GDAL's mask band of band 1 (255 valid).
+  // column; the mask (255 valid) follows GDAL's conventions (NodataMask).
   void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) override;
 
  private:
@@ -54,6 +61,8 @@ class GdalDataSource : public HostRaster {
   Georeferencing georeferencing_;
   AttributeTable table_;
   bool hasTable_ = false;
+  std::unique_ptr<NodataMask> validity_;
+  RasterMetadata metadata_;
 };
 
 }  // namespace minihost

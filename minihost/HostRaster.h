@@ -7,8 +7,15 @@
 #include <vector>
 
 #include "host/GriddedDataSource.h"
+#include "minihost/RasterMetadata.h"
 
 namespace minihost {
+
+// A ground control point: pixel (column) and line (row) on the raster, X, Y, Z in the GCP SRS.
+struct GroundControlPoint {
+  std::string id, info;
+  double pixel = 0, line = 0, x = 0, y = 0, z = 0;
+};
 
 // Georeferencing of a raster. The geotransform maps pixel corners to map
 // coordinates as GDAL's does: X = gt[0] + col·gt[1] + row·gt[2], Y = gt[3] + col·gt[4] + row·gt[5].
@@ -17,6 +24,9 @@ struct Georeferencing {
   std::array<double, 6> geoTransform{{0, 1, 0, 0, 0, 1}};
   std::string projectionWkt;  // OGC WKT of the map CRS; empty when none
   bool gridCrs = true;        // the boundary's CRS is a tamsor::raster::GridCRS
+  std::vector<GroundControlPoint> gcps;
+  std::string gcpProjectionWkt;  // OGC WKT of the GCPs' SRS; empty when none
+  std::string gcpAxisMapping;    // the SRS axis of each data axis, as "2,1"; empty for the SRS's order
 };
 
 // A raster attribute table.
@@ -44,6 +54,10 @@ class HostRaster : public tgrid::GriddedDataSource {
   virtual const Georeferencing& GetGeoreferencing() const = 0;
   // Null when the raster has none.
   virtual const AttributeTable* GetAttributeTable() const { return nullptr; }
+  // Metadata beyond pixels and georeferencing; null when the raster has none.
+  virtual const RasterMetadata* GetMetadata() const { return nullptr; }
+  // False when every pixel is known to be valid without reading the mask.
+  virtual bool MayHaveInvalidPixels() const { return true; }
   virtual StripLayout GetStripLayout() const { return StripLayout(); }
   // Called by ReadBlockRows before it reads strip number strip (fault injection).
   virtual void OnStrip(long strip) { (void)strip; }

@@ -12,7 +12,9 @@
 #include "host/TfioFile.h"
 #include "minihost/AuxControl.h"
 #include "minihost/HostControl.h"
+#include "minihost/ImageHeader.h"
 #include "minihost/LayerStackRecord.h"
+#include "minihost/MaskFile.h"
 
 struct tint_Init {
   int unused = 0;
@@ -42,8 +44,12 @@ bool Failed(const char* call, TerrErrorReportHandle error) {
   return true;
 }
 
-// The band count GDAL reads from the file, 0 when GDAL cannot open it.
+// The band count GDAL shows for the file. A JPEG's or PNG's comes from its
+// header, since GDAL cannot open a JPEG of more than 65500 pixels a side;
+// other files are opened with GDAL. 0 when it cannot be told.
 int BandCountOf(const std::wstring& dataset) {
+  const minihost::ImageHeader header = minihost::ReadImageHeader(dataset);
+  if (header.kind != minihost::ImageHeader::Other) return header.bands;
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
   CPLPushErrorHandler(CPLQuietErrorHandler);
@@ -146,7 +152,7 @@ void tstk_LayerStackStructureDelete(TstkLayerStackH stack, TerrErrorReportHandle
   Failed("tstk_LayerStackStructureDelete", error);
 }
 
-// Removes the dataset file and its auxiliary information file.
+// Removes the dataset file, its auxiliary information file and its mask file.
 void tstk_FileDestroy(const wchar_t* dataset, TerrErrorReportHandle error) {
   if (Failed("tstk_FileDestroy", error)) return;
   if (dataset == nullptr) {
@@ -156,6 +162,8 @@ void tstk_FileDestroy(const wchar_t* dataset, TerrErrorReportHandle error) {
   RemoveRegularFile(dataset, true, error);
   if (Pending(error)) return;
   RemoveRegularFile(minihost::AuxDocument::PathFor(dataset), false, error);
+  if (Pending(error)) return;
+  RemoveRegularFile(minihost::MaskPathFor(dataset), false, error);
 }
 
 }  // extern "C"

@@ -64,6 +64,7 @@ class MemoryDataSource : public HostRaster {
     return hasAttributeTable_ ? &attributeTable_ : nullptr;
   }
   StripLayout GetStripLayout() const override { return layout_; }
+  bool MayHaveInvalidPixels() const override { return !mask_.empty(); }
   void OnStrip(long strip) override;
 
   // tgrid::GriddedDataSource

@@ -14,7 +14,9 @@
 #include "minihost/AuxControl.h"
 #include "minihost/GeoreferencingRecords.h"
 #include "minihost/HostControl.h"
+#include "minihost/ImageHeader.h"
 #include "minihost/LayerStackRecord.h"
+#include "minihost/MaskFile.h"
 #include "minihost/NumberText.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;
@@ -98,6 +100,46 @@ struct BandStatistics {
   double StdDev() const { return count ? static_cast<double>(std::sqrt(squares / count)) : 0.0; }
 };
 
+void StoreDomains(const std::vector<minihost::MetadataDomain>& domains, int band,
+                  minihost::AuxDocument& aux) {
+  for (const minihost::MetadataDomain& domain : domains) {
+    for (const auto& item : domain.items) aux.SetMetadataItem(band, domain.name, item.first, item.second);
+  }
+}
+
+// The source's metadata for the first bands bands of the dataset.
+void StoreMetadata(const minihost::RasterMetadata& metadata, size_t bands, minihost::AuxDocument& aux) {
+  StoreDomains(metadata.dataset, 0, aux);
+  for (size_t band = 0; band < std::min(bands, metadata.bands.size()); ++band) {
+    const minihost::BandMetadata& from = metadata.bands[band];
+    const int number = static_cast<int>(band) + 1;
+    if (!from.unitType.empty()) aux.SetBandUnitType(number, from.unitType);
+    if (from.hasOffset) aux.SetBandOffset(number, from.offset);
+    if (from.hasScale) aux.SetBandScale(number, from.scale);
+    StoreDomains(from.domains, number, aux);
+  }
+}
+
+// A JPEG, which cannot hold a mask, gets GDAL's external mask file when the
+// source has invalid pixels. Any other output loses a mask file an earlier
+// save left, which GDAL would apply to the new image.
+void StoreMaskFile(tgrid::GriddedDataSource& source, const tstk_LayerStackS& layers, TerrException& error) {
+  const std::wstring maskPath = minihost::MaskPathFor(layers.dataset);
+  if (minihost::ReadImageHeader(layers.dataset).kind == minihost::ImageHeader::Jpeg) {
+    std::wstring message;
+    const minihost::MaskFileResult result =
+        minihost::WriteMaskFile(maskPath, source, static_cast<int>(layers.layerCount), message);
+    if (result == minihost::MaskFileResult::Failed) error.Throw(__LINE__, message.c_str());
+    if (result == minihost::MaskFileResult::Written) return;
+  }
+  if (tfio_FileIsRegular(maskPath.c_str(), error.ErrorReportHandle()) &&
+      tfio_FileUnlink(maskPath.c_str(), error.ErrorReportHandle()) != 0) {
+    error.Check(__LINE__);
+    error.Throw(__LINE__, (L"Cannot remove the earlier mask file " + maskPath + L".").c_str());
+  }
+  error.Check(__LINE__);
+}
+
 }  // namespace
 
 void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
@@ -113,6 +155,9 @@ void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
   }
   if (!georeferencing.projectionWkt.empty()) layers.aux.SetSrs(georeferencing.projectionWkt);
   if (georeferencing.hasGeoTransform) layers.aux.SetGeoTransform(georeferencing.geoTransform);
+  if (!georeferencing.gcps.empty()) {
+    layers.aux.SetGcps(georeferencing.gcps, georeferencing.gcpProjectionWkt, georeferencing.gcpAxisMapping);
+  }
 }
 
 // Exact statistics over the valid pixels (mask 255, floating NaN excluded),
@@ -197,16 +242,24 @@ void CreatableGridCoverageFormatTSTK::TransferAttributeTables(
   layers.aux.SetBandAttributeTable(1, *table);
 }
 
-// The minimal host has no objects of its own beyond those transferred above.
+// The source's metadata (text domains, scale, offset, unit) and its mask file.
 void CreatableGridCoverageFormatTSTK::TransferNonStandardObjects(
     const boost::shared_ptr<tgrid::GriddedDataSource>& source, TstkLayerStackH stack) {
   TerrException error(kFile, "tamsor::raster::CreatableGridCoverageFormatTSTK::TransferNonStandardObjects");
   Enter(error, "TransferNonStandardObjects", source);
-  StackOf(error, stack);
+  tstk_LayerStackS& layers = StackOf(error, stack);
+  if (layers.dataset.empty()) return;
+  const size_t bands = BandCount(*source, layers.layerCount);
+  if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
+    if (const minihost::RasterMetadata* metadata = raster->GetMetadata())
+      StoreMetadata(*metadata, bands, layers.aux);
+  }
+  StoreMaskFile(*source, layers, error);
 }
 
 // Names the bands of the dataset the layer names belong to in its .aux.xml,
-// keeping what is stored there already. Without layer names there is nothing to name.
+// keeping what is stored there already; a band without a name gets no description. Without layer names there
+// is nothing to name.
 void CreatableGridCoverageFormatTSTK::TransferBandNaming(
     const boost::shared_ptr<tgrid::GriddedDataSource>& source, TstrStringListP layerNames) {
   TerrException error(kFile, "tamsor::raster::CreatableGridCoverageFormatTSTK::TransferBandNaming");
@@ -226,7 +279,8 @@ void CreatableGridCoverageFormatTSTK::TransferBandNaming(
   const std::wstring path = minihost::AuxDocument::PathFor(dataset);
   if (!aux.Load(path, message)) error.Throw(__LINE__, message.c_str());
   for (size_t band = 0; band < std::min(names.size(), layerCount); ++band) {
-    aux.SetBandDescription(static_cast<int>(band) + 1, minihost::ToUtf8(names[band]));
+    if (!names[band].empty())
+      aux.SetBandDescription(static_cast<int>(band) + 1, minihost::ToUtf8(names[band]));
   }
   if (!aux.Save(path, message)) error.Throw(__LINE__, message.c_str());
 }

@@ -1,6 +1,8 @@
 // The auxiliary step after a successful write, for both formats: its call
 // order, its parameters, and the output deleter when a step fails.
 
+#include <algorithm>
+
 #include "SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
@@ -34,6 +36,9 @@ class AuxiliaryStep : public SaveFixture, public ::testing::WithParamInterface<F
   bool Save(const std::string& name, ParameterMap parameters = ParameterMap()) {
     auto memory = Asymmetric(20, 12, 3);
     memory->SetGeoreferencing(testsupport::Utm33());
+    std::vector<uint8_t> mask(20 * 12, 255);
+    mask[21] = 0;  // a JPEG of it gets a mask file
+    memory->SetMask(mask);
     boost::shared_ptr<tgrid::GriddedDataSource> source = memory;
     std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
     if (std::string(GetParam().name) == "JPEG") {
@@ -58,7 +63,16 @@ TEST_P(AuxiliaryStep, RunsTheTransfersInOrderWithoutPyramids) {
   EXPECT_FALSE(boost::any_cast<bool>(parameters.at(CreatableGridCoverageFormatTSTK::PN_COMPUTEPYRAMIDS)));
 }
 
-TEST_P(AuxiliaryStep, AFailingStepRemovesImageAuxAndPrjButKeepsWorldFile) {
+TEST_P(AuxiliaryStep, WritesTheMaskFileForJpegOnly) {
+  ASSERT_TRUE(Save(Output()));
+  std::vector<std::string> expected{Output(), Output() + ".aux.xml", "out.prj",
+                                    std::string("out.") + GetParam().worldExtension};
+  if (std::string(GetParam().name) == "JPEG") expected.push_back(Output() + ".msk");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(), expected);
+}
+
+TEST_P(AuxiliaryStep, AFailingStepRemovesImageAuxMaskAndPrjButKeepsWorldFile) {
   for (const char* step : {"tstk_LayerGetNames", "tstk_LayerStackOpen", "TransferGeoreferencing",
                            "TransferStatisticsAndPyramids", "TransferAttributeTables",
                            "TransferNonStandardObjects", "TransferBandNaming"}) {

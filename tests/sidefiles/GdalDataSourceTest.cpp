@@ -55,7 +55,8 @@ TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
   boost::shared_ptr<minihost::GdalDataSource> source = minihost::GdalDataSource::Open(Path("in.tif"));
   std::vector<std::wstring> names;
   source->GetBandNames(names);
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"elevation", L"Layer_2"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"elevation", L""}))
+      << "a band without a description has no name";
   int type = 0;
   source->GetPixelType(type, 0);
   EXPECT_EQ(type, tgrid::PixelTypeU8);
@@ -96,8 +97,8 @@ TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
   tpxm::PixelBlock mask;
   block->GetMask(&mask);
   const unsigned char* m = mask.GetBandBuffers().at(0);
-  for (int i = 0; i < 9; ++i)
-    EXPECT_EQ(m[i], i == 0 ? 0 : 255) << "the nodata pixel (2, 1) is only at block (0, 0)";
+  // A GeoTIFF's nodata value holds for both bands, and (2, 1) holds it in band 1 only: valid.
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], 255) << i;
 }
 
 TEST_F(SideFilesTest, GdalSourceKindsOfFiles) {
@@ -167,5 +168,69 @@ TEST_F(SideFilesTest, GdalSourceOpenFailureRaisesGdalsMessage) {
     FAIL() << "opened a missing file";
   } catch (const TerrError& e) {
     EXPECT_NE(e.Message().find(L"absent.tif"), std::wstring::npos) << minihost::ToUtf8(e.Message());
+  }
+}
+
+// Every band's nodata: invalid only where every band holds its own, compared
+// before any conversion to the block's type.
+TEST_F(SideFilesTest, GdalSourceEveryBandNodataComparesNativeSamples) {
+  GDALDataset* tiff = CreateTiff(Path("wide.tif"), 3, 1, 2, GDT_UInt16);
+  const uint16_t samples[2][3] = {{300, 255, 300}, {300, 255, 7}};
+  for (int band = 1; band <= 2; ++band) {
+    ASSERT_EQ(
+        tiff->GetRasterBand(band)->RasterIO(GF_Write, 0, 0, 3, 1, const_cast<uint16_t*>(samples[band - 1]), 3,
+                                            1, GDT_UInt16, 0, 0, nullptr),
+        CE_None);
+  }
+  GDALDataset* vrt = GetGDALDriverManager()->GetDriverByName("VRT")->CreateCopy(
+      Path("nodata.vrt").c_str(), tiff, FALSE, nullptr, nullptr, nullptr);
+  ASSERT_NE(vrt, nullptr);
+  vrt->GetRasterBand(1)->SetNoDataValue(300);
+  vrt->GetRasterBand(2)->SetNoDataValue(300);
+  GDALClose(vrt);
+  GDALClose(tiff);
+
+  auto source = minihost::GdalDataSource::Open(Path("nodata.vrt"));
+  int type = 0;
+  source->GetPixelType(type, 0);
+  EXPECT_EQ(type, tgrid::PixelTypeU16);
+  for (int blockType : {tgrid::PixelTypeU16, tgrid::PixelTypeU8}) {
+    boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(3, 1, blockType);
+    source->ReadPixelBlock(0, tamsor::raster::GridBoundary(0, 0, 2, 0, nullptr), *block);
+    tpxm::PixelBlock mask;
+    block->GetMask(&mask);
+    const unsigned char* m = mask.GetBandBuffers().at(0);
+    EXPECT_EQ(std::vector<int>(m, m + 3), (std::vector<int>{0, 255, 255}))
+        << "block type " << blockType << ": 300 converts to 255 in 8 bits, but 255 is no nodata";
+  }
+}
+
+TEST_F(SideFilesTest, GdalSourcePixelTypeHoldsEveryBand) {
+  const char* const signedBytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
+  GDALClose(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      Path("signed.tif").c_str(), 2, 2, 1, GDT_Byte, const_cast<char**>(signedBytes)));
+  GDALClose(CreateTiff(Path("bytes.tif"), 2, 2, 1));
+  std::string vrt = "<VRTDataset rasterXSize=\"2\" rasterYSize=\"2\">";
+  for (const char* type : {"Byte", "Float32", "Byte"}) {
+    vrt += std::string("<VRTRasterBand dataType=\"") + type +
+           "\"><SimpleSource><SourceFilename relativeToVRT=\"1\">bytes.tif</SourceFilename>"
+           "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>";
+  }
+  vrt += "</VRTDataset>";
+  FILE* file = std::fopen(Path("mixed.vrt").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(vrt.c_str(), file);
+  std::fclose(file);
+
+  const struct {
+    const char* file;
+    int type;
+  } cases[] = {{"signed.tif", tgrid::PixelTypeS8},
+               {"mixed.vrt", tgrid::PixelTypeF32},
+               {"bytes.tif", tgrid::PixelTypeU8}};
+  for (const auto& c : cases) {
+    int type = 0;
+    minihost::GdalDataSource::Open(Path(c.file))->GetPixelType(type, 0);
+    EXPECT_EQ(type, c.type) << c.file;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "FormatListing.h"
 #include "Options.h"
+#include "SourceWarnings.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/GdalDataSource.h"
@@ -31,11 +32,13 @@ int Export(const Options& options) {
     minihost::SetProgressMeterCreator(
         [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::SilentMeter); });
   } else {
-    minihost::SetProgressMeterCreator(
-        [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout)); });
+    minihost::SetProgressMeterCreator([] {
+      return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout));
+    });
   }
 
-  boost::shared_ptr<tgrid::GriddedDataSource> source = minihost::GdalDataSource::Open(options.input);
+  boost::shared_ptr<minihost::GdalDataSource> raster = minihost::GdalDataSource::Open(options.input);
+  boost::shared_ptr<tgrid::GriddedDataSource> source = raster;
   std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
   if (options.format == "PNG") {
     format.reset(new CreatableGridCoverageFormatPNG);
@@ -47,6 +50,7 @@ int Export(const Options& options) {
     std::fprintf(stderr, "ERROR: writing %s failed\n", options.output.c_str());
     return 1;
   }
+  WarnAboutSavedFile(*raster, options.format, options.input, options.output, stderr);
   return 0;
 }
 
