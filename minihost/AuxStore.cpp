@@ -13,6 +13,7 @@
 #include "minihost/AtomicFile.h"
 #include "minihost/HostControl.h"
 #include "minihost/NumberText.h"
+#include "minihost/XmlText.h"
 
 namespace minihost {
 
@@ -105,12 +106,7 @@ bool AuxDocument::Load(const std::wstring& path, std::wstring& message) {
   return true;
 }
 
-std::string AuxDocument::Serialize() const {
-  char* text = CPLSerializeXMLTree(root_);
-  std::string result(text != nullptr ? text : "");
-  CPLFree(text);
-  return result;
-}
+std::string AuxDocument::Serialize() const { return SerializeXmlTree(root_); }
 
 bool AuxDocument::Save(const std::wstring& path, std::wstring& message) const {
   return WriteFileAtomically(path, Serialize(), message);
@@ -218,19 +214,31 @@ void AuxDocument::SetBandAttributeTable(int band, const AttributeTable& table) {
   if (CPLXMLNode* old = FindChild(node, "GDALRasterAttributeTable")) RemoveChild(node, old);
   CPLXMLNode* rat = CPLCreateXMLNode(node, CXT_Element, "GDALRasterAttributeTable");
   CPLAddXMLAttributeAndValue(rat, "tableType", table.thematic ? "thematic" : "athematic");
+  // Children are linked through a tail pointer: CPLCreateXMLNode appends by
+  // walking the sibling list, which made a table of n rows cost n² steps.
+  CPLXMLNode* last = rat->psChild;
+  auto append = [&last](CPLXMLNode* child) {
+    last->psNext = child;
+    last = child;
+  };
   for (size_t i = 0; i < table.columns.size(); ++i) {
-    CPLXMLNode* field = CPLCreateXMLNode(rat, CXT_Element, "FieldDefn");
+    CPLXMLNode* field = CPLCreateXMLNode(nullptr, CXT_Element, "FieldDefn");
     CPLAddXMLAttributeAndValue(field, "index", std::to_string(i).c_str());
     CPLCreateXMLElementAndValue(field, "Name", table.columns[i].name.c_str());
     CPLCreateXMLElementAndValue(field, "Type", FieldTypeCode(table.columns[i].type));
     CPLCreateXMLElementAndValue(field, "Usage", std::to_string(table.columns[i].usage).c_str());
+    append(field);
   }
   for (size_t r = 0; r < table.rows.size(); ++r) {
-    CPLXMLNode* row = CPLCreateXMLNode(rat, CXT_Element, "Row");
+    CPLXMLNode* row = CPLCreateXMLNode(nullptr, CXT_Element, "Row");
     CPLAddXMLAttributeAndValue(row, "index", std::to_string(r).c_str());
+    CPLXMLNode* lastField = row->psChild;
     for (size_t c = 0; c < table.columns.size(); ++c) {
-      CPLCreateXMLElementAndValue(row, "F", c < table.rows[r].size() ? table.rows[r][c].c_str() : "");
+      CPLXMLNode* value = NewElement("F", c < table.rows[r].size() ? table.rows[r][c] : std::string());
+      lastField->psNext = value;
+      lastField = value;
     }
+    append(row);
   }
 }
 

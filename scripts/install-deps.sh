@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev
   libboost-dev libboost-thread-dev
   libhwy-dev
-  libgdal-dev gdal-bin
+  libgdal-dev gdal-bin libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libspng-dev
   clang libclang-rt-14-dev
