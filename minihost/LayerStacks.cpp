@@ -13,6 +13,7 @@
 #include "minihost/AuxControl.h"
 #include "minihost/HostControl.h"
 #include "minihost/LayerStackRecord.h"
+#include "minihost/SaveSet.h"
 
 struct tint_Init {
   int unused = 0;
@@ -42,13 +43,14 @@ bool Failed(const char* call, TerrErrorReportHandle error) {
   return true;
 }
 
-// The band count GDAL reads from the file, 0 when GDAL cannot open it.
+// The band count GDAL reads from the file (a save's pending file while the
+// save is open), 0 when GDAL cannot open it.
 int BandCountOf(const std::wstring& dataset) {
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  GDALDatasetH handle = GDALOpenEx(minihost::ToUtf8(dataset).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                   nullptr, nullptr, nullptr);
+  GDALDatasetH handle = GDALOpenEx(minihost::saveset::ReadPath(dataset).c_str(),
+                                   GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   CPLPopErrorHandler();
   if (handle == nullptr) return 0;
   const int bands = GDALGetRasterCount(handle);
@@ -146,11 +148,17 @@ void tstk_LayerStackStructureDelete(TstkLayerStackH stack, TerrErrorReportHandle
   Failed("tstk_LayerStackStructureDelete", error);
 }
 
-// Removes the dataset file and its auxiliary information file.
+// Removes the dataset file and its auxiliary information file; inside a save,
+// withdraws the save's own pending ones and leaves what is on disk.
 void tstk_FileDestroy(const wchar_t* dataset, TerrErrorReportHandle error) {
   if (Failed("tstk_FileDestroy", error)) return;
   if (dataset == nullptr) {
     minihost::RecordError(error, L"No dataset name was given.");
+    return;
+  }
+  if (minihost::saveset::Open()) {
+    minihost::saveset::Withdraw(dataset);
+    minihost::saveset::Withdraw(minihost::AuxDocument::PathFor(dataset));
     return;
   }
   RemoveRegularFile(dataset, true, error);

@@ -9,6 +9,7 @@
 
 #include "FormatListing.h"
 #include "Options.h"
+#include "SaveGuard.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/GdalDataSource.h"
@@ -31,8 +32,9 @@ int Export(const Options& options) {
     minihost::SetProgressMeterCreator(
         [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::SilentMeter); });
   } else {
-    minihost::SetProgressMeterCreator(
-        [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout)); });
+    minihost::SetProgressMeterCreator([] {
+      return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout));
+    });
   }
 
   boost::shared_ptr<tgrid::GriddedDataSource> source = minihost::GdalDataSource::Open(options.input);
@@ -42,12 +44,7 @@ int Export(const Options& options) {
   } else {
     format.reset(new CreatableGridCoverageFormatJFIF);
   }
-  const urilib::URI uri(minihost::FromUtf8(options.output));
-  if (!format->SaveAs(source, uri, options.parameters)) {
-    std::fprintf(stderr, "ERROR: writing %s failed\n", options.output.c_str());
-    return 1;
-  }
-  return 0;
+  return GuardedSave(*format, source, options.input, options.output, options.parameters);
 }
 
 }  // namespace
