@@ -173,6 +173,30 @@ TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
   EXPECT_NE(full.output.find("/dev/full: No space left on device"), std::string::npos) << full.output;
 }
 
+// A save that fails midway (a truncated input, a preference read after the
+// image is written, a file-size limit) leaves the older set byte-identical.
+TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
+  MakeTiff("older.tif", 50);
+  MakeTiff("in.tif", 600);
+  std::filesystem::copy_file(Path("in.tif"), Path("truncated.tif"));
+  std::filesystem::resize_file(Path("truncated.tif"), std::filesystem::file_size(Path("in.tif")) / 2);
+  ASSERT_EQ(Export("older.tif " + Image()).status, 0);
+  const Snapshot before = Take();
+  const std::string category = GetParam().extension == std::string("jpg") ? "jfif" : "PNG";
+  for (const std::string& arguments :
+       {"truncated.tif " + Image(), "--pref " + category + ":create_world_file=maybe in.tif " + Image(),
+        "--pref " + category + ":create_prj_file=maybe in.tif " + Image()}) {
+    SCOPED_TRACE(arguments);
+    const ShellRun run = Export(arguments);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Take() == before);
+  }
+  const ShellRun limited = Export("in.tif " + Image(), "ulimit -f 2; ");
+  EXPECT_EQ(limited.status, 1) << limited.output;
+  EXPECT_NE(limited.output.find(Image() + ": File too large"), std::string::npos) << limited.output;
+  EXPECT_TRUE(Take() == before);
+}
+
 // A device gets the image alone: no side files beside it.
 TEST_P(SaveSafety, ADeviceGetsNoSideFiles) {
   MakeTiff("in.tif", 60);
