@@ -73,8 +73,8 @@ std::string TemporaryName() {
   return name;
 }
 
-PendingFile* Find(Save& save, const std::wstring& finalPath) {
-  for (PendingFile& file : save.files) {
+const PendingFile* Find(const Save& save, const std::wstring& finalPath) {
+  for (const PendingFile& file : save.files) {
     if (file.finalPath == finalPath) return &file;
   }
   return nullptr;
@@ -122,7 +122,7 @@ std::wstring StemOf(const std::wstring& path) {
 }
 
 void RemoveIfStaleRegularFile(const Save& save, const std::wstring& path) {
-  if (Find(const_cast<Save&>(save), path) != nullptr || IsDirect(save, path)) return;
+  if (Find(save, path) != nullptr || IsDirect(save, path)) return;
   const std::string name = ToUtf8(path);
   struct stat info;
   if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(name.c_str());
