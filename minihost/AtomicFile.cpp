@@ -1,38 +1,43 @@
 #include "minihost/AtomicFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host/TfioFile.h"
 #include "minihost/HostControl.h"
+#include "minihost/SaveSet.h"
 
 namespace minihost {
 
 namespace {
 
-std::wstring ErrnoText() { return FromUtf8(std::strerror(errno)); }
+std::wstring Reason(int errorNumber) { return FromUtf8(std::strerror(errorNumber)); }
+
+bool WriteInSave(const std::wstring& path, const std::string& bytes, std::wstring& message) {
+  tfio_File* file = tfio_fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    message = L"Cannot create " + path + L": " + Reason(errno);
+    return false;
+  }
+  const bool written = tfio_fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int writeError = errno;
+  const bool closed = tfio_fclose(file) == 0;
+  if (!written || !closed) {
+    message = L"Cannot write " + path + L": " + Reason(written ? errno : writeError);
+    saveset::Withdraw(path);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& message) {
-  const std::wstring temporary = path + L".partial";
-  tfio_File* file = tfio_fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    message = L"Cannot create " + temporary + L": " + ErrnoText();
-    return false;
-  }
-  const bool written = tfio_fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const std::wstring writeError = written ? std::wstring() : ErrnoText();
-  const bool closed = tfio_fclose(file) == 0;
-  if (!written || !closed) {
-    message = L"Cannot write " + path + L": " + (written ? ErrnoText() : writeError);
-    std::remove(ToUtf8(temporary).c_str());
-    return false;
-  }
-  if (std::rename(ToUtf8(temporary).c_str(), ToUtf8(path).c_str()) != 0) {
-    message = L"Cannot replace " + path + L": " + ErrnoText();
-    std::remove(ToUtf8(temporary).c_str());
+  if (saveset::Open()) return WriteInSave(path, bytes, message);
+  saveset::SaveScope save(false);
+  if (!WriteInSave(path, bytes, message)) return false;
+  if (!save.Commit()) {
+    message = L"Cannot replace " + saveset::FailureText();
     return false;
   }
   return true;

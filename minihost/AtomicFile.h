@@ -6,8 +6,10 @@
 
 namespace minihost {
 
-// Writes bytes to a temporary file beside path and renames it over path.
-// False with a message on failure (the temporary file is removed).
+// Inside a save, writes bytes as the save's pending file for path (nothing
+// beside a device output). Outside one, writes them under a unique temporary
+// name beside path and renames that over path. False with a message naming
+// path and the reason on failure (nothing of this write is left).
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& message);
 
 }  // namespace minihost

@@ -13,6 +13,7 @@
 #include "minihost/AtomicFile.h"
 #include "minihost/HostControl.h"
 #include "minihost/NumberText.h"
+#include "minihost/SaveSet.h"
 #include "minihost/XmlText.h"
 
 namespace minihost {
@@ -78,8 +79,15 @@ AuxDocument::AuxDocument() : root_(CPLCreateXMLNode(nullptr, CXT_Element, "PAMDa
 AuxDocument::~AuxDocument() { CPLDestroyXMLNode(root_); }
 
 bool AuxDocument::Load(const std::wstring& path, std::wstring& message) {
-  std::ifstream in(ToUtf8(path), std::ios::binary);
-  if (!in) {
+  // Inside a save, a document this save has not written belongs to an earlier
+  // export that the save replaces: it reads as absent.
+  std::ifstream in;
+  if (saveset::IsStale(path)) {
+    errno = ENOENT;
+  } else {
+    in.open(saveset::ReadPath(path), std::ios::binary);
+  }
+  if (!in.is_open()) {
     if (errno == ENOENT) {
       CPLDestroyXMLNode(root_);
       root_ = CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset");

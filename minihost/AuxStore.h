@@ -22,8 +22,9 @@ class AuxDocument {
   static std::wstring PathFor(const std::wstring& dataset) { return dataset + L".aux.xml"; }
 
   // Replaces the document with the one at path; an absent file gives an empty
-  // document. False with a message when the file cannot be read or is not a
-  // PAMDataset document.
+  // document; so does, inside a save, one the save has not written itself.
+  // False with a message when the file cannot be read or is not a PAMDataset
+  // document.
   bool Load(const std::wstring& path, std::wstring& message);
   // Writes the document (no XML declaration: GDAL ignores files that start with one).
   bool Save(const std::wstring& path, std::wstring& message) const;

@@ -1,4 +1,6 @@
-// The file layer: C stdio under wide paths (as UTF-8), with injectable write faults.
+// The file layer: C stdio under wide paths (as UTF-8), with injectable write
+// faults. Inside a save, files opened for writing are the save's pending files
+// and every query sees them in place of what is on disk.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,11 @@
 
 #include "host/TfioFile.h"
 #include "minihost/HostControl.h"
+#include "minihost/SaveSet.h"
 
 struct tfio_File {
   FILE* stream;
+  std::wstring path;  // as opened, for the failure record
 };
 
 namespace {
@@ -44,7 +48,33 @@ bool NextWriteFails(int& errnoValue) {
 }
 
 bool StatPath(const wchar_t* path, struct stat& info) {
-  return path != nullptr && ::stat(minihost::ToUtf8(path).c_str(), &info) == 0;
+  return path != nullptr && ::stat(minihost::saveset::ReadPath(path).c_str(), &info) == 0;
+}
+
+// A file of the open save: its pending file, the device it names, or a sink
+// for a side file the save does not write.
+FILE* OpenForSave(const std::wstring& path, const char* mode) {
+  using minihost::saveset::Placement;
+  Placement placement;
+  std::string temporary;
+  const int fd = minihost::saveset::Create(path, placement, temporary);
+  switch (placement) {
+    case Placement::Direct:
+      return std::fopen(minihost::ToUtf8(path).c_str(), mode);
+    case Placement::Skipped:
+      return std::fopen("/dev/null", mode);
+    case Placement::Pending:
+      break;
+  }
+  if (fd < 0) return nullptr;
+  FILE* stream = ::fdopen(fd, mode);
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    minihost::saveset::Withdraw(path);
+    errno = error;
+  }
+  return stream;
 }
 
 }  // namespace
@@ -56,9 +86,14 @@ tfio_File* tfio_fopen(const wchar_t* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  FILE* stream = std::fopen(minihost::ToUtf8(path).c_str(), mode);
-  if (stream == nullptr) return nullptr;
-  return new tfio_File{stream};
+  FILE* stream = mode[0] == 'w' && minihost::saveset::Open()
+                     ? OpenForSave(path, mode)
+                     : std::fopen(minihost::saveset::ReadPath(path).c_str(), mode);
+  if (stream == nullptr) {
+    minihost::saveset::RecordFailure(path, errno);
+    return nullptr;
+  }
+  return new tfio_File{stream, path};
 }
 
 size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file) {
@@ -71,9 +106,17 @@ size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file)
     // A short write, as a full disk gives: half the items reach the file.
     const size_t written = std::fwrite(data, size, count / 2, file->stream);
     errno = errnoValue != 0 ? errnoValue : EIO;
+    minihost::saveset::RecordFailure(file->path, errno);
     return written;
   }
-  return std::fwrite(data, size, count, file->stream);
+  if (minihost::saveset::FileSizeExceeded()) {
+    errno = EFBIG;
+    minihost::saveset::RecordFailure(file->path, errno);
+    return 0;
+  }
+  const size_t written = std::fwrite(data, size, count, file->stream);
+  if (written != count) minihost::saveset::RecordFailure(file->path, errno);
+  return written;
 }
 
 int64_t tfio_ftello(tfio_File* file) {
@@ -97,15 +140,18 @@ int tfio_fclose(tfio_File* file) {
     errno = EINVAL;
     return EOF;
   }
-  const int status = std::fclose(file->stream);
-  delete file;
-  FaultState& state = Faults();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  if (state.closeFaultErrno != 0) {
-    errno = state.closeFaultErrno;
-    state.closeFaultErrno = 0;
-    return EOF;
+  int status = std::fclose(file->stream);
+  {
+    FaultState& state = Faults();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.closeFaultErrno != 0) {
+      errno = state.closeFaultErrno;
+      state.closeFaultErrno = 0;
+      status = EOF;
+    }
   }
+  if (status != 0) minihost::saveset::RecordFailure(file->path, errno);
+  delete file;
   return status;
 }
 
@@ -121,10 +167,16 @@ int tfio_FileIsRegular(const wchar_t* path, TerrErrorReportHandle error) {
   return StatPath(path, info) && S_ISREG(info.st_mode) ? 1 : 0;
 }
 
+// Inside a save only the save's own pending file is withdrawn: files on disk
+// stay until the commit.
 int tfio_FileUnlink(const wchar_t* path, TerrErrorReportHandle error) {
   if (path == nullptr) {
     minihost::RecordError(error, L"No file name was given to remove.");
     return -1;
+  }
+  if (minihost::saveset::Open()) {
+    minihost::saveset::Withdraw(path);
+    return 0;
   }
   if (::unlink(minihost::ToUtf8(path).c_str()) != 0) {
     minihost::RecordError(

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "minihost/HostControl.h"
+#include "minihost/SaveSet.h"
 
 namespace minihost {
 
@@ -61,7 +62,7 @@ int PngBands(std::istream& in) {
 
 ImageHeader ReadImageHeader(const std::wstring& path) {
   ImageHeader header;
-  std::ifstream in(ToUtf8(path), std::ios::binary);
+  std::ifstream in(saveset::ReadPath(path), std::ios::binary);
   const int first = in.peek();
   if (first == 0xFF) {
     header.kind = ImageHeader::Jpeg;

@@ -15,6 +15,7 @@
 #include "minihost/ImageHeader.h"
 #include "minihost/LayerStackRecord.h"
 #include "minihost/MaskFile.h"
+#include "minihost/SaveSet.h"
 
 struct tint_Init {
   int unused = 0;
@@ -44,17 +45,18 @@ bool Failed(const char* call, TerrErrorReportHandle error) {
   return true;
 }
 
-// The band count GDAL shows for the file. A JPEG's or PNG's comes from its
-// header, since GDAL cannot open a JPEG of more than 65500 pixels a side;
-// other files are opened with GDAL. 0 when it cannot be told.
+// The band count GDAL shows for the file (a save's pending file while the save
+// is open). A JPEG's or PNG's comes from its header, since GDAL cannot open a
+// JPEG of more than 65500 pixels a side; other files are opened with GDAL.
+// 0 when it cannot be told.
 int BandCountOf(const std::wstring& dataset) {
   const minihost::ImageHeader header = minihost::ReadImageHeader(dataset);
   if (header.kind != minihost::ImageHeader::Other) return header.bands;
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  GDALDatasetH handle = GDALOpenEx(minihost::ToUtf8(dataset).c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                                   nullptr, nullptr, nullptr);
+  GDALDatasetH handle = GDALOpenEx(minihost::saveset::ReadPath(dataset).c_str(),
+                                   GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
   CPLPopErrorHandler();
   if (handle == nullptr) return 0;
   const int bands = GDALGetRasterCount(handle);
@@ -152,11 +154,18 @@ void tstk_LayerStackStructureDelete(TstkLayerStackH stack, TerrErrorReportHandle
   Failed("tstk_LayerStackStructureDelete", error);
 }
 
-// Removes the dataset file, its auxiliary information file and its mask file.
+// Removes the dataset file, its auxiliary information file and its mask file;
+// inside a save, withdraws the save's own pending ones and leaves what is on disk.
 void tstk_FileDestroy(const wchar_t* dataset, TerrErrorReportHandle error) {
   if (Failed("tstk_FileDestroy", error)) return;
   if (dataset == nullptr) {
     minihost::RecordError(error, L"No dataset name was given.");
+    return;
+  }
+  if (minihost::saveset::Open()) {
+    minihost::saveset::Withdraw(dataset);
+    minihost::saveset::Withdraw(minihost::AuxDocument::PathFor(dataset));
+    minihost::saveset::Withdraw(minihost::MaskPathFor(dataset));
     return;
   }
   RemoveRegularFile(dataset, true, error);

@@ -18,6 +18,8 @@
 #include "minihost/LayerStackRecord.h"
 #include "minihost/MaskFile.h"
 #include "minihost/NumberText.h"
+#include "minihost/SaveSet.h"
+#include "minihost/SaveTransaction.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;
 
@@ -126,11 +128,15 @@ void StoreMetadata(const minihost::RasterMetadata& metadata, size_t bands, minih
 void StoreMaskFile(tgrid::GriddedDataSource& source, const tstk_LayerStackS& layers, TerrException& error) {
   const std::wstring maskPath = minihost::MaskPathFor(layers.dataset);
   if (minihost::ReadImageHeader(layers.dataset).kind == minihost::ImageHeader::Jpeg) {
+    // Inside a save the mask is one of its pending files; none beside a device.
+    const std::wstring target = minihost::PendingPathFor(maskPath);
+    if (target.empty()) return;
     std::wstring message;
     const minihost::MaskFileResult result =
-        minihost::WriteMaskFile(maskPath, source, static_cast<int>(layers.layerCount), message);
+        minihost::WriteMaskFile(target, source, static_cast<int>(layers.layerCount), message);
     if (result == minihost::MaskFileResult::Failed) error.Throw(__LINE__, message.c_str());
     if (result == minihost::MaskFileResult::Written) return;
+    minihost::saveset::Withdraw(maskPath);
   }
   if (tfio_FileIsRegular(maskPath.c_str(), error.ErrorReportHandle()) &&
       tfio_FileUnlink(maskPath.c_str(), error.ErrorReportHandle()) != 0) {

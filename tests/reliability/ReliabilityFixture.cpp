@@ -42,12 +42,16 @@ std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> ReliabilityFixture:
 
 boost::shared_ptr<minihost::MemoryDataSource> ReliabilityFixture::Source(const SaveCase& c) {
   auto source = boost::make_shared<minihost::MemoryDataSource>(c.width, c.height, c.bands);
+  Fill(*source, c);
+  return source;
+}
+
+void ReliabilityFixture::Fill(minihost::MemoryDataSource& source, const SaveCase& c) {
   for (int b = 0; b < c.bands; ++b)
     for (long y = 0; y < c.height; ++y)
       for (long x = 0; x < c.width; ++x)
-        source->SetPixel(b, x, y, static_cast<uint8_t>((x * (3 + b) * 7 + y * (5 + 2 * b) * 3) % 256));
-  source->SetGeoreferencing(testsupport::Utm33());
-  return source;
+        source.SetPixel(b, x, y, static_cast<uint8_t>((x * (3 + b) * 7 + y * (5 + 2 * b) * 3) % 256));
+  source.SetGeoreferencing(testsupport::Utm33());
 }
 
 bool ReliabilityFixture::Save(const SaveCase& c, const boost::shared_ptr<minihost::MemoryDataSource>& source,

@@ -29,6 +29,10 @@ struct SaveCase {
 extern const SaveCase kSmallSaves[4];
 
 class ReliabilityFixture : public ::testing::Test {
+ public:
+  // Gives source (of the case's size) the pixels and georeferencing Source gives.
+  static void Fill(minihost::MemoryDataSource& source, const SaveCase& c);
+
  protected:
   void SetUp() override;
   void TearDown() override;

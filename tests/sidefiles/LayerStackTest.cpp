@@ -74,7 +74,7 @@ TEST_F(SideFilesTest, ClosingWritesTheAuxFileAndDeletingTheStructureDoesNot) {
   EXPECT_FALSE(report.Pending()) << minihost::ToUtf8(report.Message());
   const std::string aux = ReadText(Path("a.png.aux.xml"));
   EXPECT_EQ(aux.rfind("<PAMDataset>", 0), 0u) << aux;
-  EXPECT_FALSE(Exists(Path("a.png.aux.xml.partial")));
+  EXPECT_FALSE(HasHiddenEntries(directory));
 }
 
 TEST_F(SideFilesTest, AStackWithoutLayersStoresNothing) {
@@ -151,7 +151,7 @@ TEST_F(SideFilesTest, AFailedCloseKeepsTheOldAuxFile) {
   minihost::ClearFileFaults();
   EXPECT_TRUE(report.Pending());
   EXPECT_EQ(ReadText(Path("a.png.aux.xml")), "<PAMDataset><Metadata/></PAMDataset>");
-  EXPECT_FALSE(Exists(Path("a.png.aux.xml.partial")));
+  EXPECT_FALSE(HasHiddenEntries(directory));
 }
 
 TEST_F(SideFilesTest, EveryCallFailsOnDemand) {

@@ -3,6 +3,7 @@
 #include <ogr_spatialref.h>
 
 #include <boost/make_shared.hpp>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -52,7 +53,7 @@ TEST_F(SideFilesTest, ProjectionFileIsOneLineOfEsriWktThatOgrReadsBack) {
   ASSERT_EQ(read.importFromESRI(const_cast<char**>(lines)), OGRERR_NONE);
   want.importFromEPSG(32633);
   EXPECT_TRUE(read.IsSame(&want)) << text;
-  EXPECT_FALSE(Exists(Path("out.prj.partial")));
+  EXPECT_FALSE(HasHiddenEntries(directory));
 }
 
 TEST_F(SideFilesTest, NoProjectionWithoutUsableWkt) {
@@ -73,12 +74,14 @@ TEST_F(SideFilesTest, ProjectionFileFailureRaisesAndKeepsTheOldFile) {
   EXPECT_THROW(writePrjFile(WidePath("missing/out.prj"), extracted.projection, L"PROJCS[]", 0), TerrError);
   EXPECT_THROW(writePrjFile(WidePath("out.prj"), nullptr, L"", 0), TerrError);
 
-  // A failing write leaves what was there before.
-  std::filesystem::create_directory(Path("out.prj.partial"));
+  // A failing write leaves what was there before, and no temporary file.
   {
     std::ofstream old(Path("out.prj"));
     old << "OLD";
   }
+  minihost::InjectWriteFault(0, ENOSPC);
   EXPECT_THROW(writePrjFile(WidePath("out.prj"), extracted.projection, L"PROJCS[]", 0), TerrError);
+  minihost::ClearFileFaults();
   EXPECT_EQ(ReadText(Path("out.prj")), "OLD");
+  EXPECT_FALSE(HasHiddenEntries(directory));
 }

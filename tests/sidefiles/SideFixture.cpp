@@ -27,6 +27,13 @@ std::string ReadText(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+bool HasHiddenEntries(const std::string& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename().string().rfind('.', 0) == 0) return true;
+  }
+  return false;
+}
+
 void WritePngWithGdal(const std::string& path, int width, int height, int bands) {
   GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
   GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");

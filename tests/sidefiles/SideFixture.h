@@ -40,6 +40,8 @@ class Report {
 
 std::string ReadText(const std::string& path);
 bool Exists(const std::string& path);
+// True when the directory holds a hidden entry (a temporary file left behind).
+bool HasHiddenEntries(const std::string& directory);
 
 // An 8-bit PNG of width × height pixels and bands bands written by GDAL.
 void WritePngWithGdal(const std::string& path, int width, int height, int bands);

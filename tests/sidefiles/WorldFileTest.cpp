@@ -102,7 +102,7 @@ TEST_F(SideFilesTest, WorldFileHoldsThePixelCentreTransformExactly) {
   double read[6];
   ASSERT_TRUE(GDALReadWorldFile(Path("out.jpg").c_str(), nullptr, read));
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(read[i], gt[i], 1e-9 * std::max(1.0, std::abs(gt[i]))) << i;
-  EXPECT_FALSE(Exists(Path("out.jgw.partial")));
+  EXPECT_FALSE(HasHiddenEntries(directory));
 }
 
 TEST_F(SideFilesTest, WorldFileIsWrittenInTheCLocale) {

@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 
 #include <boost/make_shared.hpp>
+#include <cerrno>
 #include <filesystem>
 
 #include "SideFixture.h"
@@ -84,7 +85,7 @@ TEST_F(WriterSideFilesTest, GdalAndOgrReadTheSideFilesBack) {
 }
 
 TEST_F(WriterSideFilesTest, HostFailuresLeaveAsTheHostsException) {
-  std::filesystem::create_directory(Path("out.jgw.partial"));
+  minihost::InjectWriteFault(0, ENOSPC);
   try {
     Transfer(Utm33Georeferencing(), true);
     FAIL() << "the world file could not be written";
@@ -95,8 +96,8 @@ TEST_F(WriterSideFilesTest, HostFailuresLeaveAsTheHostsException) {
   EXPECT_FALSE(Exists(Path("out.jgw")));
   EXPECT_FALSE(Exists(Path("out.prj"))) << "nothing follows a failed world file";
 
-  std::filesystem::remove(Path("out.jgw.partial"));
-  std::filesystem::create_directory(Path("out.prj.partial"));
+  minihost::InjectWriteFault(1, ENOSPC);
   EXPECT_THROW(Transfer(Utm33Georeferencing(), true), TerrError);
+  minihost::ClearFileFaults();
   EXPECT_TRUE(Exists(Path("out.jgw")));
 }

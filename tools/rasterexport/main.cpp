@@ -9,6 +9,7 @@
 
 #include "FormatListing.h"
 #include "Options.h"
+#include "SaveGuard.h"
 #include "SourceWarnings.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
@@ -45,13 +46,9 @@ int Export(const Options& options) {
   } else {
     format.reset(new CreatableGridCoverageFormatJFIF);
   }
-  const urilib::URI uri(minihost::FromUtf8(options.output));
-  if (!format->SaveAs(source, uri, options.parameters)) {
-    std::fprintf(stderr, "ERROR: writing %s failed\n", options.output.c_str());
-    return 1;
-  }
-  WarnAboutSavedFile(*raster, options.format, options.input, options.output, stderr);
-  return 0;
+  const int status = GuardedSave(*format, source, options.input, options.output, options.parameters);
+  if (status == 0) WarnAboutSavedFile(*raster, options.format, options.input, options.output, stderr);
+  return status;
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// What the save signal handlers need: the temporary files of every open save
+// in the process, kept where a signal handler can remove them, and a guard
+// that holds the signals back while a set is renamed into place.
+
+#include <signal.h>
+
+#include <string>
+
+namespace minihost {
+namespace savesignals {
+
+// Registers a temporary file; returns its slot (-1 when every slot is taken:
+// the file is then only removed by its save).
+int Register(const std::string& temporaryPath);
+// Forgets the slot's file (it was renamed or removed).
+void Unregister(int slot);
+
+// Blocks the handled signals on this thread and defers them on the others
+// for its lifetime; a deferred signal takes effect when the last guard ends.
+class CommitGuard {
+ public:
+  CommitGuard();
+  CommitGuard(const CommitGuard&) = delete;
+  CommitGuard& operator=(const CommitGuard&) = delete;
+  ~CommitGuard();
+
+ private:
+  sigset_t oldMask_;
+};
+
+bool FileSizeExceeded();
+
+}  // namespace savesignals
+}  // namespace minihost

@@ -1,0 +1,59 @@
+#pragma once
+// A save as one transaction over its output set.
+//
+// Every file a save creates (the image, the world file, the projection file,
+// the .aux.xml, and files other writers create through PendingPathFor) is
+// written under a unique temporary name in the directory of its final name
+// (created exclusively, never through a link, with the mode a new file gets
+// under the umask, or the mode of the file it replaces). When SaveAs returns
+// true the set is renamed into place under an exclusive lock on the output's
+// directory, and the side files of an earlier export under the same name that
+// this save did not write are removed; when it returns false or raises, the
+// set is discarded and every file that existed before is left as it was.
+//
+// While a save is open on a thread, that thread's file layer, world- and
+// projection-file writers and auxiliary store read and write the pending
+// files; removing a file (tfio_FileUnlink, tstk_FileDestroy) only withdraws
+// this save's pending file: nothing on disk is removed before the commit.
+// Saves on other threads are independent. SaveAs called without a save open
+// writes its files directly, as the host's calls describe them.
+//
+// Outputs that are not regular files (devices, FIFOs) are written straight
+// into; such a save writes no side files and removes nothing.
+
+#include <boost/shared_ptr.hpp>
+#include <string>
+
+#include "host/CreatableGridCoverageFormat.h"
+
+namespace minihost {
+
+// format.SaveAs(source, uri, parameters) inside a save transaction: commits
+// on true, discards on false or an exception (which passes on). False also
+// when the commit fails (SaveFailureReason says why).
+bool SaveAsTransaction(tamsor::raster::CreatableGridCoverageFormat& format,
+                       boost::shared_ptr<tgrid::GriddedDataSource>& source, const urilib::URI& uri,
+                       const tamsor::raster::ParameterMap& parameters);
+
+// For a writer that creates a file of the save by its own means (not through
+// tfio_fopen): adds finalPath to the current save's set and returns the
+// temporary path to create instead (it does not exist yet); the file is
+// renamed to finalPath or removed with the rest of the set. Outside a save,
+// finalPath itself. Empty when the save writes no side files (its output is
+// a device or a FIFO): then nothing is to be written. Raises TerrError naming
+// finalPath and the reason when it cannot join the set (a directory or a
+// write-protected file at finalPath, a name too long, ...).
+std::wstring PendingPathFor(const std::wstring& finalPath);
+
+// "<path>: <system's reason>" of the first file that failed on this thread
+// since the last save began (opening, writing, closing, committing); empty
+// when none did.
+std::wstring SaveFailureReason();
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE discard every open save's pending files
+// and then end the process with the signal's default action. SIGXFSZ makes
+// the file layer's next write fail with "File too large", so the save fails
+// and is discarded. The signals are blocked while a set is renamed into place.
+void HandleSaveSignals();
+
+}  // namespace minihost

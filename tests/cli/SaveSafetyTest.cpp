@@ -1,0 +1,236 @@
+// rasterexport never loses the user's files: the input is never written, a
+// failed save leaves every file as it was and says why, a successful one
+// leaves exactly its own set.
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/Decode.h"
+
+namespace {
+
+struct ShellRun {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+ShellRun Shell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Tool() { return std::filesystem::absolute("bin/rasterexport").string(); }
+
+typedef std::map<std::string, std::vector<uint8_t>> Snapshot;
+
+struct Format {
+  const char* name;
+  const char* extension;
+  const char* world;
+};
+const Format kFormats[] = {{"JPEG", "jpg", "jgw"}, {"PNG", "png", "pgw"}};
+
+class SaveSafety : public ::testing::TestWithParam<Format> {
+ protected:
+  static void SetUpTestSuite() { GDALAllRegister(); }
+  void SetUp() override {
+    char pattern[] = "/tmp/cli-safety-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(directory);
+  }
+  std::string Path(const std::string& name) const { return directory + "/" + name; }
+  std::string Image() const { return std::string("out.") + GetParam().extension; }
+
+  // rasterexport -q [arguments], in the scratch directory.
+  ShellRun Export(const std::string& arguments, const std::string& prefix = "") {
+    return Shell("cd " + directory + " && " + prefix + Tool() + " -q " + arguments);
+  }
+
+  // A three-band GeoTIFF, georeferenced in UTM 33N unless plain.
+  std::string MakeTiff(const std::string& name, int width, bool georeferenced = true) {
+    const int height = 40;
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDataset* dataset = driver->Create(Path(name).c_str(), width, height, 3, GDT_Byte, nullptr);
+    if (georeferenced) {
+      double geoTransform[6] = {500000.0, 10.0, 0.0, 5200000.0, 0.0, -10.0};
+      dataset->SetGeoTransform(geoTransform);
+      OGRSpatialReference srs;
+      srs.importFromEPSG(32633);
+      dataset->SetSpatialRef(&srs);
+    }
+    std::vector<uint8_t> row(width);
+    for (int b = 1; b <= 3; ++b) {
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 3 * b + 50 * b) & 0xFF);
+        EXPECT_EQ(dataset->GetRasterBand(b)->RasterIO(GF_Write, 0, y, width, 1, row.data(), width, 1,
+                                                      GDT_Byte, 0, 0),
+                  CE_None);
+      }
+    }
+    GDALClose(dataset);
+    return name;
+  }
+
+  Snapshot Take() const {
+    Snapshot snapshot;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      snapshot[name] = entry.is_regular_file() && !entry.is_symlink()
+                           ? testsupport::ReadFileBytes(entry.path().string())
+                           : std::vector<uint8_t>{'<', 'o', 't', 'h', 'e', 'r', '>'};
+    }
+    return snapshot;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : Take()) names.push_back(entry.first);
+    return names;
+  }
+
+  std::string directory;
+};
+
+std::string FormatName(const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
+
+// The output names the input, or the same file through a hard or a symbolic
+// link: refused before anything is written, naming both.
+TEST_P(SaveSafety, TheInputIsNeverWritten) {
+  MakeTiff("in.tif", 60);
+  const std::string own = std::string("own.") + GetParam().extension;
+  ASSERT_EQ(Export("in.tif " + own).status, 0);
+  ASSERT_EQ(::link(Path("in.tif").c_str(), Path("hard." + std::string(GetParam().extension)).c_str()), 0);
+  ASSERT_EQ(::symlink("in.tif", Path("soft." + std::string(GetParam().extension)).c_str()), 0);
+  const Snapshot before = Take();
+  const struct {
+    std::string input, output;
+  } cases[] = {{own, own},
+               {"in.tif", std::string("hard.") + GetParam().extension},
+               {"in.tif", std::string("soft.") + GetParam().extension},
+               {own, "../" + directory.substr(directory.rfind('/') + 1) + "/" + own}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " -> " + c.output);
+    const ShellRun run = Export("-of " + std::string(GetParam().name) + " " + c.input + " " + c.output);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.input.substr(c.input.rfind('/') + 1)), std::string::npos) << run.output;
+    EXPECT_TRUE(Take() == before);
+  }
+}
+
+// Every failure names the file and the system's reason and leaves the
+// directory as it was.
+TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
+  MakeTiff("in.tif", 60);
+  ASSERT_EQ(Export("in.tif " + Image()).status, 0);
+  ASSERT_EQ(::mkdir(Path("dir." + std::string(GetParam().extension)).c_str(), 0755), 0);
+  std::FILE* plain = std::fopen(Path("plain").c_str(), "w");
+  std::fclose(plain);
+  ASSERT_EQ(::chmod(Path(Image()).c_str(), 0444), 0);
+  const std::string longName = std::string(250, 'n') + "." + GetParam().extension;
+  const struct {
+    std::string output, prefix, reason;
+  } cases[] = {
+      {"missing/" + Image(), "", "No such file or directory"},
+      {"plain/" + Image(), "", "Not a directory"},
+      {"dir." + std::string(GetParam().extension), "", "Is a directory"},
+      {Image(), "", "Permission denied"},
+      {"big." + std::string(GetParam().extension), "ulimit -f 1; ", "File too large"},
+      {longName, "", "File name too long"},
+  };
+  const Snapshot before = Take();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ShellRun run = Export("-of " + std::string(GetParam().name) + " in.tif " + c.output, c.prefix);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ERROR: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.output.substr(0, 40)), std::string::npos) << run.output;
+    EXPECT_TRUE(Take() == before);
+  }
+  const ShellRun full = Export("-of " + std::string(GetParam().name) + " in.tif /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.output.find("/dev/full: No space left on device"), std::string::npos) << full.output;
+}
+
+// A save that fails midway (a truncated input, a preference read after the
+// image is written, a file-size limit) leaves the older set byte-identical.
+TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
+  MakeTiff("older.tif", 50);
+  MakeTiff("in.tif", 600);
+  std::filesystem::copy_file(Path("in.tif"), Path("truncated.tif"));
+  std::filesystem::resize_file(Path("truncated.tif"), std::filesystem::file_size(Path("in.tif")) / 2);
+  ASSERT_EQ(Export("older.tif " + Image()).status, 0);
+  const Snapshot before = Take();
+  const std::string category = GetParam().extension == std::string("jpg") ? "jfif" : "PNG";
+  for (const std::string& arguments :
+       {"truncated.tif " + Image(), "--pref " + category + ":create_world_file=maybe in.tif " + Image(),
+        "--pref " + category + ":create_prj_file=maybe in.tif " + Image()}) {
+    SCOPED_TRACE(arguments);
+    const ShellRun run = Export(arguments);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Take() == before);
+  }
+  const ShellRun limited = Export("in.tif " + Image(), "ulimit -f 2; ");
+  EXPECT_EQ(limited.status, 1) << limited.output;
+  EXPECT_NE(limited.output.find(Image() + ": File too large"), std::string::npos) << limited.output;
+  EXPECT_TRUE(Take() == before);
+}
+
+// A device gets the image alone: no side files beside it.
+TEST_P(SaveSafety, ADeviceGetsNoSideFiles) {
+  MakeTiff("in.tif", 60);
+  const ShellRun run = Export("-of " + std::string(GetParam().name) + " in.tif /dev/null");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* side : {"/dev/null.wld", "/dev/null.prj", "/dev/null.aux.xml", "/dev/nul.prj"})
+    EXPECT_FALSE(std::filesystem::exists(side)) << side;
+}
+
+// An ungeoreferenced export under a name used before: the older world file
+// and .prj go, the .aux.xml is the new one. A .prj that another dataset of
+// the stem may own stays.
+TEST_P(SaveSafety, StaleSideFilesAreRemoved) {
+  MakeTiff("in.tif", 60);
+  MakeTiff("plain.tif", 70, false);
+  ASSERT_EQ(Export("in.tif " + Image()).status, 0);
+  ASSERT_EQ(Names(), (std::vector<std::string>{"in.tif", "out." + std::string(GetParam().world), Image(),
+                                               Image() + ".aux.xml", "out.prj", "plain.tif"}));
+  ASSERT_EQ(Export("plain.tif " + Image()).status, 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"in.tif", Image(), Image() + ".aux.xml", "plain.tif"}));
+  GDALDataset* dataset = static_cast<GDALDataset*>(GDALOpen(Path(Image()).c_str(), GA_ReadOnly));
+  ASSERT_NE(dataset, nullptr);
+  double transform[6];
+  EXPECT_NE(dataset->GetGeoTransform(transform), CE_None) << "no georeferencing is left";
+  EXPECT_EQ(dataset->GetRasterXSize(), 70);
+  GDALClose(dataset);
+
+  const std::string other = GetParam().extension == std::string("jpg") ? "out.png" : "out.jpg";
+  ASSERT_EQ(Export("in.tif " + other).status, 0);
+  ASSERT_EQ(Export("in.tif " + Image()).status, 0);
+  ASSERT_EQ(Export("plain.tif " + Image()).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("out.prj"))) << other << " may own it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SaveSafety, ::testing::ValuesIn(kFormats), FormatName);
+
+}  // namespace
