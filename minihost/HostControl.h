@@ -58,7 +58,8 @@ class RecordingMeter : public ProgressReporting::ProgressMeter {
   double low_ = 0, high_ = 100;
 };
 
-// Draws 0...10...20...30...40...50...60...70...80...90...100 - done. on a stream.
+// Draws 0...10...20...30...40...50...60...70...80...90...100 - done. on a stream,
+// starting once the progress passes the first 2.5 % step.
 class ConsoleMeter : public ProgressReporting::ProgressMeter {
  public:
   explicit ConsoleMeter(FILE* out);
