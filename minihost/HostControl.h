@@ -107,6 +107,9 @@ bool LoadPreferenceFile(const std::string& path, std::string& message);
 // Otherwise message says why, naming what the host reads.
 enum class PreferenceCheck { Readable, UnknownCategory, UnknownKey, Unreadable };
 PreferenceCheck CheckPreference(const PreferenceSetting& setting, std::wstring& message);
+// The host's reading of a boolean preference's text (true/yes/on/1, false/no/off/0,
+// any case); false when it reads as neither.
+bool ReadBooleanPreferenceText(const std::wstring& text, bool& value);
 // The next preference query records this error instead of answering (tests).
 void FailNextPreferenceQuery(const std::wstring& message);
 

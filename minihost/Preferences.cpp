@@ -231,6 +231,13 @@ bool LoadPreferenceFile(const std::string& path, std::string& message) {
   return true;
 }
 
+bool ReadBooleanPreferenceText(const std::wstring& text, bool& value) {
+  int read;
+  if (!ParseBoolean(text, read)) return false;
+  value = read != 0;
+  return true;
+}
+
 PreferenceCheck CheckPreference(const PreferenceSetting& setting, std::wstring& message) {
   const std::wstring category = Folded(setting.category), key = Folded(setting.key);
   if (std::none_of(std::begin(kCategories), std::end(kCategories),

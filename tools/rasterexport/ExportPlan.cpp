@@ -38,10 +38,6 @@ bool PlanSaves(const Options& options, ExportPlan& plan, std::string& message) {
     plan.saves.push_back({inputs[0], last});
     return true;
   }
-  if (!IsDirectory(last)) {
-    message = "the last of several arguments must be an existing directory: '" + last + "' is not";
-    return false;
-  }
   const std::string directory = last.back() == '/' ? last : last + "/";
   std::map<std::string, std::string> inputOf;
   for (const std::string& input : inputs) {
@@ -127,6 +123,11 @@ bool PlanExport(const Options& options, ExportPlan& plan, std::vector<std::strin
   plan.quiet = options.quiet;
   plan.parameters = options.parameters;
   plan.translateOptions = options.translateOptions;
+  if (plan.batch && !IsDirectory(options.paths.back())) {
+    message =
+        "the last of several arguments must be an existing directory: '" + options.paths.back() + "' is not";
+    return false;
+  }
   if (!ChooseFormat(options, plan, message) || !PlanSaves(options, plan, message)) return false;
   if (!plan.translateOptions.empty() && !CheckTranslateOptions(plan.translateOptions, message)) return false;
   if (!PlanPreferences(options, plan, warnings, message)) return false;

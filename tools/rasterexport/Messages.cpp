@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -56,8 +58,17 @@ const Hint kHints[] = {
      "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
 };
 
+// GDAL repeats a warning for every block it reads; each is shown once per input.
 void CPL_STDCALL PrintGdalWarning(CPLErr level, CPLErrorNum, const char* message) {
-  if (level == CE_Warning && message != nullptr) PrintLine(std::string("WARNING: ") + message);
+  if (level != CE_Warning || message == nullptr) return;
+  static std::mutex seenMutex;
+  static std::set<std::pair<std::string, std::string>>* seen =
+      new std::set<std::pair<std::string, std::string>>;
+  {
+    std::lock_guard<std::mutex> lock(seenMutex);
+    if (!seen->emplace(threadLabel, message).second) return;
+  }
+  PrintLine(std::string("WARNING: ") + message);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ const char kUsage[] =
     "                            from OUTPUT's extension: .jpg .jpeg .jfif -> JPEG,\n"
     "                            .png -> PNG; a batch needs -of)\n"
     "  -co QUALITY=N             JPEG quality, 1 to 100 (the Quality parameter)\n"
-    "  -co WORLDFILE=YES|NO      write the world file (the format's create_world_file)\n"
+    "  -co WORLDFILE=YES|NO      write the world file (the format's create_world_file;\n"
+    "                            NO also leaves out the projection file)\n"
     "  -co KEY=VALUE             any other save parameter, as --param\n"
     "  --quality N               the same as -co QUALITY=N\n"
     "  --param KEY=VALUE         a save parameter (digits: unsigned long, true/false:\n"
@@ -119,7 +120,14 @@ class Parser {
     if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
     if (Upper(key) == "QUALITY") return Quality(value, "-co QUALITY");
     if (Upper(key) == "WORLDFILE") {
+      // The module writes the projection file only with the world file; with
+      // no world file asked for, neither is written (the coordinate system
+      // stays in the .aux.xml, as with GDAL's own WORLDFILE=NO).
       options_.preferences.push_back({"", "create_world_file", value, "-co " + text});
+      bool wanted;
+      if (minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
+        options_.preferences.push_back({"", "create_prj_file", value, "-co " + text});
+      }
       return true;
     }
     options_.parameters[minihost::FromUtf8(key)] = ParameterValueFromText(value);
