@@ -95,11 +95,6 @@ void BatchProgress::Finish() {
   out_ = nullptr;
 }
 
-std::string BatchProgress::Text() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return TextLocked();
-}
-
 std::string BatchProgress::TextLocked() const {
   const double total = std::accumulate(percent_.begin(), percent_.end(), 0.0);
   const int overall = percent_.empty() ? 100 : static_cast<int>(std::floor(total / percent_.size() + 1e-9));

@@ -45,9 +45,6 @@ class BatchProgress {
   // Ends the line once every file is done.
   void Finish();
 
-  // The text the line shows now.
-  std::string Text() const;
-
  private:
   class FileMeter;
   void Report(size_t file, double percent);
