@@ -1,5 +1,7 @@
 #include "Batch.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -9,7 +11,8 @@
 #include "Messages.h"
 
 int RunBatch(const ExportPlan& plan) {
-  BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size());
+  const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+  BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size(), sharesTerminal);
   minihost::SetProgressMeterCreator([&progress] { return progress.MeterForThisThread(); });
   SetLineGuard([&progress] { progress.SuspendForLine(); }, [&progress] { progress.ResumeAfterLine(); });
 

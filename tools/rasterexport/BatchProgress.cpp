@@ -36,7 +36,8 @@ class BatchProgress::FileMeter : public ProgressReporting::ProgressMeter {
   double low_ = 0, high_ = 100;
 };
 
-BatchProgress::BatchProgress(FILE* out, size_t files) : out_(out), percent_(files, 0.0) {}
+BatchProgress::BatchProgress(FILE* out, size_t files, bool sharesTerminal)
+    : out_(out), sharesTerminal_(sharesTerminal), percent_(files, 0.0) {}
 
 BatchProgress::FileBinding::FileBinding(BatchProgress& progress, size_t file)
     : progress_(progress), file_(file) {
@@ -70,6 +71,7 @@ void BatchProgress::FileDone(size_t file) {
 }
 
 void BatchProgress::SuspendForLine() {
+  if (!sharesTerminal_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   suspended_ = true;
   if (out_ == nullptr || drawn_.empty()) return;
@@ -79,6 +81,7 @@ void BatchProgress::SuspendForLine() {
 }
 
 void BatchProgress::ResumeAfterLine() {
+  if (!sharesTerminal_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   suspended_ = false;
   DrawLocked();

@@ -13,8 +13,9 @@
 
 class BatchProgress {
  public:
-  // out null: nothing is drawn (quiet).
-  BatchProgress(FILE* out, size_t files);
+  // out null: nothing is drawn (quiet). sharesTerminal: out is the terminal
+  // that standard error writes to, so the line makes way for other lines.
+  BatchProgress(FILE* out, size_t files, bool sharesTerminal);
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;
 
@@ -37,8 +38,8 @@ class BatchProgress {
   // on a thread bound to no file of this batch.
   boost::shared_ptr<ProgressReporting::ProgressMeter> MeterForThisThread();
 
-  // Around a line written to the same terminal: the progress line is cleared,
-  // then redrawn below it. Updates in between are drawn afterwards.
+  // Around a line written to standard error. On a shared terminal the progress
+  // line is cleared, then redrawn below it with the updates made meanwhile.
   void SuspendForLine();
   void ResumeAfterLine();
 
@@ -53,7 +54,8 @@ class BatchProgress {
   void DrawLocked();
 
   FILE* out_;
-  mutable std::mutex mutex_;
+  const bool sharesTerminal_;
+  std::mutex mutex_;
   std::vector<double> percent_;  // of each file, 0 to 100
   size_t done_ = 0;
   std::string drawn_;
