@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{"threeOfSix", "six", {"-b", "4", "-b", "3", "-b", "2"}},
         TranslateCase{"scaleToByte", "dem", {"-ot", "Byte", "-scale", "100", "3900", "0", "255"}},
         TranslateCase{"scaleFromTheData", "dem", {"-ot", "Byte", "-scale"}},
+        TranslateCase{"scaleFromANegativeMinimum", "dem", {"-ot", "Byte", "-scale", "-500", "3900"}},
         TranslateCase{
             "exponent", "dem", {"-ot", "Byte", "-scale", "0", "4000", "0", "255", "-exponent", "0.5"}},
         TranslateCase{"scaleOneBand", "rgb", {"-scale_2", "0", "255", "255", "0"}},

@@ -58,9 +58,12 @@ const Hint kHints[] = {
      "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
 };
 
-// GDAL repeats a warning for every block it reads; each is shown once per input.
-void CPL_STDCALL PrintGdalWarning(CPLErr level, CPLErrorNum, const char* message) {
-  if (level != CE_Warning || message == nullptr) return;
+// GDAL repeats a warning for every block it reads; each is shown once per
+// input. Debug messages (CPL_DEBUG) are all shown.
+void CPL_STDCALL PrintGdalMessage(CPLErr level, CPLErrorNum, const char* message) {
+  if (message == nullptr) return;
+  if (level == CE_Debug) PrintLine(message);
+  if (level != CE_Warning) return;
   static std::mutex seenMutex;
   static std::set<std::pair<std::string, std::string>>* seen =
       new std::set<std::pair<std::string, std::string>>;
@@ -119,4 +122,4 @@ void SetLineGuard(std::function<void()> before, std::function<void()> after) {
   guardAfter = std::move(after);
 }
 
-void RouteGdalMessages() { CPLSetErrorHandler(PrintGdalWarning); }
+void RouteGdalMessages() { CPLSetErrorHandler(PrintGdalMessage); }

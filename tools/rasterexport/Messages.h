@@ -35,6 +35,6 @@ class InputLabel {
 // written: the batch progress line clears itself and redraws (empty: nothing).
 void SetLineGuard(std::function<void()> before, std::function<void()> after);
 
-// GDAL's own warnings are printed as lines like any other; its failures come
-// back from the calls that failed and are reported there.
+// GDAL's own warnings and debug messages are printed as lines like any other;
+// its failures come back from the calls that failed and are reported there.
 void RouteGdalMessages();
