@@ -118,9 +118,15 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
   if (dataset == nullptr) {
     error.Throw(__LINE__, LastGdalMessage(L"GDAL cannot open " + FromUtf8(path) + L".").c_str());
   }
+  return Adopt(GDALDataset::ToHandle(dataset), path);
+}
+
+boost::shared_ptr<GdalDataSource> GdalDataSource::Adopt(GDALDatasetH handle, const std::string& description) {
+  TerrException error(kFile, "minihost::GdalDataSource::Adopt");
+  GDALDataset* dataset = GDALDataset::FromHandle(handle);
   if (dataset->GetRasterCount() == 0) {
     GDALClose(dataset);
-    error.Throw(__LINE__, (FromUtf8(path) + L" has no raster bands.").c_str());
+    error.Throw(__LINE__, (FromUtf8(description) + L" has no raster bands.").c_str());
   }
   return boost::shared_ptr<GdalDataSource>(new GdalDataSource(dataset));
 }

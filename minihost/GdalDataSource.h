@@ -9,6 +9,7 @@
 #include "minihost/HostRaster.h"
 
 class GDALDataset;
+typedef void* GDALDatasetH;
 
 namespace minihost {
 
@@ -19,6 +20,10 @@ class GdalDataSource : public HostRaster {
   // Opens the raster at a UTF-8 path read-only; raises TerrError with GDAL's
   // message when it cannot be opened.
   static boost::shared_ptr<GdalDataSource> Open(const std::string& path);
+  // Takes over an open dataset (e.g. a VRT that GDALTranslate made) and closes
+  // it when the raster is destroyed; description names it in messages. Raises
+  // TerrError, after closing it, when it has no raster bands.
+  static boost::shared_ptr<GdalDataSource> Adopt(GDALDatasetH dataset, const std::string& description);
 
   GdalDataSource(const GdalDataSource&) = delete;
   GdalDataSource& operator=(const GdalDataSource&) = delete;

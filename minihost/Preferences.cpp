@@ -3,13 +3,16 @@
 
 #include "host/Preferences.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "minihost/HostControl.h"
 
@@ -98,6 +101,31 @@ bool ParseBoolean(const std::wstring& text, int& out) {
   return true;
 }
 
+std::wstring UnreadableMessage(const wchar_t* category, const wchar_t* key, const std::wstring& text,
+                               bool boolean) {
+  return L"The preference " + Described(category, key) + L" is \"" + text + L"\", which is not " +
+         (boolean ? L"true or false." : L"a number.");
+}
+
+// The preferences the formats read: the same keys in each format's category.
+const wchar_t* const kCategories[] = {L"jfif", L"PNG"};
+struct KnownKey {
+  const wchar_t* key;
+  bool boolean;
+};
+const KnownKey kKeys[] = {{L"num_quality", false}, {L"create_world_file", true}, {L"create_prj_file", true}};
+
+// "a", "a and b", "a, b and c".
+template <class Iterator>
+std::wstring Listed(Iterator first, Iterator last) {
+  std::wstring text;
+  for (Iterator it = first; it != last; ++it) {
+    if (it != first) text += std::next(it) == last ? L" and " : L", ";
+    text += *it;
+  }
+  return text;
+}
+
 }  // namespace
 
 extern "C" {
@@ -109,8 +137,7 @@ double tpmg_GetNumberPreference(const wchar_t* category, const wchar_t* key, dou
   if (!Look(category, key, error, found, text) || !found) return defaultValue;
   double value;
   if (!ParseNumber(text, value)) {
-    minihost::RecordError(error, L"The preference " + Described(category, key) + L" is \"" + text +
-                                     L"\", which is not a number.");
+    minihost::RecordError(error, UnreadableMessage(category, key, text, false));
     return defaultValue;
   }
   return value;
@@ -123,8 +150,7 @@ int tpmg_GetBooleanPreference(const wchar_t* category, const wchar_t* key, int d
   if (!Look(category, key, error, found, text) || !found) return defaultValue;
   int value;
   if (!ParseBoolean(text, value)) {
-    minihost::RecordError(error, L"The preference " + Described(category, key) + L" is \"" + text +
-                                     L"\", which is not true or false.");
+    minihost::RecordError(error, UnreadableMessage(category, key, text, true));
     return defaultValue;
   }
   return value;
@@ -148,54 +174,98 @@ void ClearPreferences() {
   state.failMessage.clear();
 }
 
-bool LoadPreferenceFile(const std::string& path, std::string& message) {
+bool ReadPreferenceFile(const std::string& path, std::vector<PreferenceSetting>& settings,
+                        std::string& message) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     message = "Cannot read the preference file " + path + ": " + std::strerror(errno);
     return false;
   }
-  // The whole file is read before anything is stored, so a malformed file
-  // changes no preference.
-  std::map<Name, std::wstring> loaded;
+  std::vector<PreferenceSetting> read;
   std::wstring category;
   bool inSection = false;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     const std::string text = Trimmed(line);
-    const std::string where = path + ":" + std::to_string(number) + ": ";
+    const std::string where = path + ":" + std::to_string(number);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     if (text[0] == '[') {
       const std::string name =
           text.size() >= 2 && text.back() == ']' ? Trimmed(text.substr(1, text.size() - 2)) : "";
       if (name.empty()) {
-        message = where + "malformed section header \"" + text + "\"";
+        message = where + ": malformed section header \"" + text + "\"";
         return false;
       }
-      category = Folded(FromUtf8(name));
+      category = FromUtf8(name);
       inSection = true;
       continue;
     }
     const size_t equals = text.find('=');
     if (equals == std::string::npos || Trimmed(text.substr(0, equals)).empty()) {
-      message = where + "expected key=value, found \"" + text + "\"";
+      message = where + ": expected key=value, found \"" + text + "\"";
       return false;
     }
     if (!inSection) {
-      message = where + "the key \"" + Trimmed(text.substr(0, equals)) + "\" is outside any [section]";
+      message = where + ": the key \"" + Trimmed(text.substr(0, equals)) + "\" is outside any [section]";
       return false;
     }
-    loaded[Name(category, Folded(FromUtf8(Trimmed(text.substr(0, equals)))))] =
-        FromUtf8(Trimmed(text.substr(equals + 1)));
+    read.push_back({category, FromUtf8(Trimmed(text.substr(0, equals))),
+                    FromUtf8(Trimmed(text.substr(equals + 1))), where});
   }
   if (in.bad()) {
     message = "Cannot read the preference file " + path;
     return false;
   }
-  PreferenceState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  for (auto& entry : loaded) state.values[entry.first] = entry.second;
+  settings.insert(settings.end(), read.begin(), read.end());
   return true;
+}
+
+bool LoadPreferenceFile(const std::string& path, std::string& message) {
+  // The whole file is read before anything is stored, so a malformed file
+  // changes no preference.
+  std::vector<PreferenceSetting> settings;
+  if (!ReadPreferenceFile(path, settings, message)) return false;
+  for (const PreferenceSetting& setting : settings)
+    SetPreference(setting.category, setting.key, setting.value);
+  return true;
+}
+
+bool ReadBooleanPreferenceText(const std::wstring& text, bool& value) {
+  int read;
+  if (!ParseBoolean(text, read)) return false;
+  value = read != 0;
+  return true;
+}
+
+PreferenceCheck CheckPreference(const PreferenceSetting& setting, std::wstring& message) {
+  const std::wstring category = Folded(setting.category), key = Folded(setting.key);
+  if (std::none_of(std::begin(kCategories), std::end(kCategories),
+                   [&](const wchar_t* known) { return Folded(known) == category; })) {
+    message = L"The host has no preference category \"" + setting.category + L"\"; it knows " +
+              Listed(std::begin(kCategories), std::end(kCategories)) + L".";
+    return PreferenceCheck::UnknownCategory;
+  }
+  std::vector<const wchar_t*> keys;
+  const KnownKey* known = nullptr;
+  for (const KnownKey& candidate : kKeys) {
+    keys.push_back(candidate.key);
+    if (Folded(candidate.key) == key) known = &candidate;
+  }
+  if (known == nullptr) {
+    message = L"The host reads no preference " + Described(setting.category.c_str(), setting.key.c_str()) +
+              L"; it reads " + Listed(keys.begin(), keys.end()) + L".";
+    return PreferenceCheck::UnknownKey;
+  }
+  double number;
+  int boolean;
+  const bool readable =
+      known->boolean ? ParseBoolean(setting.value, boolean) : ParseNumber(setting.value, number);
+  if (!readable) {
+    message = UnreadableMessage(setting.category.c_str(), setting.key.c_str(), setting.value, known->boolean);
+    return PreferenceCheck::Unreadable;
+  }
+  return PreferenceCheck::Readable;
 }
 
 void FailNextPreferenceQuery(const std::wstring& message) {

@@ -119,7 +119,9 @@ void ConsoleMeter::ReportProgress(double percent) {
   if (out_ == nullptr || done_ || !std::isfinite(shown)) return;
   // The tolerance keeps a value such as 3 × 2.5 computed in floating point on its step.
   const double step = std::floor(std::min(shown, 100.0) / 2.5 + 1e-9);
-  if (step < 0) return;
+  // Nothing is drawn before the first step beyond 0: a save refused right
+  // after reporting 0 leaves no stray "0" on the console.
+  if (step < 1) return;
   const int target = static_cast<int>(step);
   for (int s = drawn_ + 1; s <= target; ++s) {
     if (s == kLastStep) {

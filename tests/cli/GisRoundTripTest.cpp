@@ -260,7 +260,7 @@ TEST_F(GisRoundTrip, GcpsComeBackWithTheirSrsAndWithoutWorldFile) {
     const std::string output = std::string("out.") + extension;
     const ToolRun run = RunTool(Path("gcps.tif") + " " + Path(output));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("warning: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("WARNING: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("4 ground control points"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("no world file"), std::string::npos) << run.output;
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
@@ -385,7 +385,7 @@ TEST_F(GisRoundTrip, JpegBeyondLibjpegReadersKeepsItsSideFilesAndWarns) {
   GDALClose(tiff);
   const ToolRun run = RunTool(Path("wide.tif") + " " + Path("wide.jpg"));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("warning: " + Path("wide.jpg") + " is 65535 x 16 pixels"), std::string::npos)
+  EXPECT_NE(run.output.find("WARNING: " + Path("wide.jpg") + " is 65535 x 16 pixels"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("read at most 65500 pixels a side"), std::string::npos) << run.output;
   EXPECT_TRUE(Exists("wide.jgw"));

@@ -1,88 +1,25 @@
 // rasterexport on real rasters, with GDAL making the inputs and reading back the outputs.
 
-#include <gdal_priv.h>
-#include <gtest/gtest.h>
 #include <ogr_spatialref.h>
-#include <sys/wait.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CliFixture.h"
 #include "support/Decode.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using clitest::ToolRun;
 
-ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command = "bin/rasterexport " + arguments + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-class RasterExport : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { GDALAllRegister(); }
-  void SetUp() override {
-    char pattern[] = "/tmp/cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-
-  // A georeferenced GeoTIFF in UTM 33N whose pixels differ in every corner and band.
-  std::string MakeTiff(const std::string& name, int width, int height, int bands, GDALDataType type,
-                       bool palette = false) {
-    const std::string path = Path(name);
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-    GDALDataset* dataset = driver->Create(path.c_str(), width, height, bands, type, nullptr);
-    const double geoTransform[6] = {500000.0, 10.0, 0.0, 5200000.0, 0.0, -10.0};
-    dataset->SetGeoTransform(const_cast<double*>(geoTransform));
-    OGRSpatialReference srs;
-    srs.importFromEPSG(32633);
-    dataset->SetSpatialRef(&srs);
-    std::vector<uint8_t> row(width);
-    for (int b = 1; b <= bands; ++b) {
-      GDALRasterBand* band = dataset->GetRasterBand(b);
-      band->SetDescription(("band " + std::to_string(b)).c_str());
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 3 * b + 50 * b) & 0xFF);
-        EXPECT_EQ(band->RasterIO(GF_Write, 0, y, width, 1, row.data(), width, 1, GDT_Byte, 0, 0), CE_None);
-      }
-    }
-    if (palette) {
-      GDALColorTable table;
-      GDALColorEntry entry = {10, 20, 30, 255};
-      table.SetColorEntry(0, &entry);
-      dataset->GetRasterBand(1)->SetColorTable(&table);
-    }
-    GDALClose(dataset);
-    return path;
-  }
-
-  std::string directory;
-};
+class RasterExport : public clitest::CliTest {};
 
 TEST_F(RasterExport, JpegAndSideFilesReadBackWithGdal) {
   const std::string input = MakeTiff("in.tif", 45, 30, 3, GDT_Byte);
-  const ToolRun run = RunTool("-q " + input + " " + Path("out.jpg"));
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "");
+  const ToolRun run = Run("-q " + input + " " + Path("out.jpg"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
 
   GDALDataset* out = static_cast<GDALDataset*>(GDALOpen(Path("out.jpg").c_str(), GA_ReadOnly));
   ASSERT_NE(out, nullptr);
@@ -114,8 +51,8 @@ TEST_F(RasterExport, JpegAndSideFilesReadBackWithGdal) {
 
 TEST_F(RasterExport, PngOfGreyGeoTiffHasAlphaAndWorldFile) {
   const std::string input = MakeTiff("grey.tif", 17, 9, 1, GDT_Byte);
-  const ToolRun run = RunTool("-q " + input + " " + Path("out.png"));
-  ASSERT_EQ(run.status, 0) << run.output;
+  const ToolRun run = Run("-q " + input + " " + Path("out.png"));
+  ASSERT_EQ(run.status, 0) << run.err;
   const testsupport::DecodedImage image = testsupport::DecodePng(testsupport::ReadFileBytes(Path("out.png")));
   EXPECT_EQ(image.channels, 2);
   EXPECT_EQ(image.width, 17);
@@ -123,53 +60,110 @@ TEST_F(RasterExport, PngOfGreyGeoTiffHasAlphaAndWorldFile) {
   EXPECT_TRUE(testsupport::FileExists(Path("out.png.aux.xml")));
 }
 
+// A source the module refuses, with the refusal and the hint that follows it.
 struct Refused {
   const char* name;
-  int bands;
+  int width, height, bands;
   GDALDataType type;
   bool palette;
+  const char* extensions;  // the outputs that refuse it
   const char* message;
+  const char* hint;
 };
 
-class RasterExportRefusal : public RasterExport, public ::testing::WithParamInterface<Refused> {};
+class RasterExportRefusal : public RasterExport, public ::testing::WithParamInterface<Refused> {
+ protected:
+  // Sizes too large to write are made sparse: no pixel is stored, and none is read before the refusal.
+  std::string MakeSource(const Refused& r) {
+    if (r.width * static_cast<double>(r.height) < 1e6)
+      return MakeTiff("in.tif", r.width, r.height, r.bands, r.type, r.palette);
+    const std::string path = Path("in.tif");
+    const char* options[] = {"SPARSE_OK=TRUE", "TILED=YES", nullptr};
+    GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+        path.c_str(), r.width, r.height, r.bands, r.type, const_cast<char**>(options));
+    GDALClose(dataset);
+    return path;
+  }
+};
 
-TEST_P(RasterExportRefusal, ExitsOneWithTheMessage) {
+TEST_P(RasterExportRefusal, ExitsOneWithTheMessageAndAHint) {
   const Refused& r = GetParam();
-  const std::string input = MakeTiff("in.tif", 8, 8, r.bands, r.type, r.palette);
-  for (const char* extension : {"jpg", "png"}) {
-    if (r.palette && std::string(extension) == "png") continue;  // PNG accepts thematic sources
-    const ToolRun run = RunTool("-q " + input + " " + Path(std::string("out.") + extension));
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_EQ(run.output, std::string("ERROR: ") + r.message + "\n");
-    EXPECT_FALSE(testsupport::FileExists(Path(std::string("out.") + extension)));
+  const std::string input = MakeSource(r);
+  for (const std::string extension : {"jpg", "png"}) {
+    if (std::string(r.extensions).find(extension) == std::string::npos) continue;
+    // Without -q: the refusal leaves nothing on standard output.
+    const ToolRun run = Run(input + " out." + extension);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "") << extension;
+    EXPECT_EQ(run.err, std::string("ERROR: ") + r.message + "\nhint: " + r.hint + "\n") << extension;
+    EXPECT_FALSE(testsupport::FileExists(Path("out." + extension)));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RasterExportRefusal,
-    ::testing::Values(Refused{"twoBands", 2, GDT_Byte, false,
-                              "Please select an input file with only one or three layers."},
-                      Refused{"sixteenBit", 1, GDT_UInt16, false,
-                              "Make sure that input or output image data type must be unsigned 8 bit."},
-                      Refused{"paletted", 1, GDT_Byte, true, "Input image must be athematic"}),
+    ::testing::Values(
+        Refused{"twoBands", 8, 8, 2, GDT_Byte, false, "jpg png",
+                "Please select an input file with only one or three layers.",
+                "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+        Refused{"fiveBands", 8, 8, 5, GDT_Byte, false, "jpg png",
+                "Please select an input file with only one or three layers.",
+                "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+        Refused{"sixteenBit", 8, 8, 1, GDT_UInt16, false, "jpg png",
+                "Make sure that input or output image data type must be unsigned 8 bit.",
+                "-ot Byte -scale converts the pixels to unsigned 8 bit"},
+        Refused{"paletted", 8, 8, 1, GDT_Byte, true, "jpg", "Input image must be athematic",
+                "-expand rgb turns the colour table into colour bands, or save as PNG (-of PNG)"},
+        Refused{"tooWideForJpeg", 65536, 8, 1, GDT_Byte, false, "jpg",
+                "JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.",
+                "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
+        Refused{"tooManyPixelsForPng", 16000, 16001, 1, GDT_Byte, false, "png",
+                "PNG output limited to 256 million pixels.",
+                "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
-TEST_F(RasterExport, UsageErrorsExitTwo) {
-  for (const char* arguments : {"", "onlyone.tif", "a.tif b.xyz", "-of GIF a.tif b.jpg", "--quality x a b.jpg",
-                                "--bogus a.tif b.jpg", "--pref nocolon a.tif b.jpg"}) {
-    EXPECT_EQ(RunTool(arguments).status, 2) << arguments;
+TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "INPUT and OUTPUT are required"},
+      {"onlyone.tif", "INPUT and OUTPUT are required"},
+      {"a.tif b.xyz", "cannot tell the format from 'b.xyz'; use -of JPEG or -of PNG"},
+      {"-of GIF a.tif b.jpg", "unknown output format 'GIF' (JPEG, JFIF, JPG, PNG)"},
+      {"-of Export a.tif b.jpg", "unknown output format 'Export' (JPEG, JFIF, JPG, PNG)"},
+      {"--quality x a b.jpg", "--quality needs a whole number, got 'x'"},
+      {"-co QUALITY=high a b.jpg", "-co QUALITY needs a whole number, got 'high'"},
+      {"-co NOEQUALS a b.jpg", "-co needs KEY=VALUE, got 'NOEQUALS'"},
+      {"--bogus a.tif b.jpg", "unknown option --bogus"},
+      {"--pref nocolon a.tif b.jpg", "--pref needs CATEGORY:KEY=VALUE, got 'nocolon'"},
+      {"-j 0 a.tif b.jpg", "-j needs a whole number from 1, got '0'"},
+      {"a.tif b.jpg -srcwin 1 2 3", "-srcwin needs 4 values"},
+      {"-ot Octet a.tif b.jpg", "Unknown output pixel type: Octet."},
+      {"-expand rgbx a.tif b.jpg", "Value rgbx unsupported. Only gray, rgb or rgba are supported."},
+      {"a.tif b.tif missing-directory",
+       "the last of several arguments must be an existing directory: "
+       "'missing-directory' is not"},
+      {"a.tif b.tif .", "a batch needs the output format: -of JPEG or -of PNG"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_EQ(run.err, std::string("rasterexport: ") + c.message + " (see --help)\n") << c.arguments;
   }
-  EXPECT_EQ(RunTool("--version").status, 0);
-  const ToolRun formats = RunTool("--formats");
+  EXPECT_EQ(Run("--version").status, 0);
+  const ToolRun formats = Run("--formats");
   EXPECT_EQ(formats.status, 0);
-  EXPECT_NE(formats.output.find("Export JPG JPEG"), std::string::npos) << formats.output;
-  EXPECT_NE(formats.output.find("Quality"), std::string::npos);
+  EXPECT_NE(formats.out.find("Export JPG JPEG"), std::string::npos) << formats.out;
+  EXPECT_NE(formats.out.find("Quality"), std::string::npos);
 }
 
 TEST_F(RasterExport, MissingInputExitsOne) {
-  const ToolRun run = RunTool("-q " + Path("missing.tif") + " " + Path("out.jpg"));
+  const ToolRun run = Run("-q " + Path("missing.tif") + " " + Path("out.jpg"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output.rfind("ERROR: ", 0), 0u) << run.output;
+  EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << run.err;
 }
 
 }  // namespace

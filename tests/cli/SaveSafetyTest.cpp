@@ -143,7 +143,9 @@ TEST_P(SaveSafety, TheInputIsNeverWritten) {
 TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
   MakeTiff("in.tif", 60);
   ASSERT_EQ(Export("in.tif " + Image()).status, 0);
-  ASSERT_EQ(::mkdir(Path("dir." + std::string(GetParam().extension)).c_str(), 0755), 0);
+  // A directory as OUTPUT asks for a batch into it; a directory where a side
+  // file of the save goes is refused.
+  ASSERT_EQ(::mkdir(Path("dir." + std::string(GetParam().extension) + ".aux.xml").c_str(), 0755), 0);
   std::FILE* plain = std::fopen(Path("plain").c_str(), "w");
   std::fclose(plain);
   ASSERT_EQ(::chmod(Path(Image()).c_str(), 0444), 0);
@@ -183,12 +185,17 @@ TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
   ASSERT_EQ(Export("older.tif " + Image()).status, 0);
   const Snapshot before = Take();
   const std::string category = GetParam().extension == std::string("jpg") ? "jfif" : "PNG";
-  for (const std::string& arguments :
-       {"truncated.tif " + Image(), "--pref " + category + ":create_world_file=maybe in.tif " + Image(),
-        "--pref " + category + ":create_prj_file=maybe in.tif " + Image()}) {
-    SCOPED_TRACE(arguments);
-    const ShellRun run = Export(arguments);
-    EXPECT_EQ(run.status, 1) << run.output;
+  // A preference value the host cannot read is a usage error, found before anything is read.
+  const struct {
+    std::string arguments;
+    int status;
+  } failures[] = {{"truncated.tif " + Image(), 1},
+                  {"--pref " + category + ":create_world_file=maybe in.tif " + Image(), 2},
+                  {"--pref " + category + ":create_prj_file=maybe in.tif " + Image(), 2}};
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.arguments);
+    const ShellRun run = Export(failure.arguments);
+    EXPECT_EQ(run.status, failure.status) << run.output;
     EXPECT_TRUE(Take() == before);
   }
   const ShellRun limited = Export("in.tif " + Image(), "ulimit -f 2; ");

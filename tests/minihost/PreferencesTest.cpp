@@ -143,4 +143,60 @@ TEST_F(PreferencesTest, MalformedIniFileIsRefusedWholeWithItsLine) {
   EXPECT_NE(message.find("missing.ini"), std::string::npos);
 }
 
+TEST_F(PreferencesTest, CheckTellsWhatTheHostReads) {
+  using minihost::PreferenceCheck;
+  struct Case {
+    minihost::PreferenceSetting setting;
+    PreferenceCheck result;
+    const wchar_t* message;  // contained in the message; empty when readable
+  };
+  const Case cases[] = {
+      {{L"jfif", L"num_quality", L" 92.7 ", ""}, PreferenceCheck::Readable, L""},
+      {{L"png", L"CREATE_WORLD_FILE", L"off", ""}, PreferenceCheck::Readable, L""},
+      {{L"PNG", L"create_prj_file", L"1", ""}, PreferenceCheck::Readable, L""},
+      {{L"jpeg", L"num_quality", L"90", ""},
+       PreferenceCheck::UnknownCategory,
+       L"no preference category \"jpeg\"; it knows jfif and PNG."},
+      {{L"jfif", L"num_qualty", L"90", ""},
+       PreferenceCheck::UnknownKey,
+       L"no preference jfif:num_qualty; it reads num_quality, create_world_file and create_prj_file."},
+      {{L"PNG", L"create_world_file", L"maybe", ""},
+       PreferenceCheck::Unreadable,
+       L"The preference PNG:create_world_file is \"maybe\", which is not true or false."},
+      {{L"jfif", L"num_quality", L"high", ""},
+       PreferenceCheck::Unreadable,
+       L"The preference jfif:num_quality is \"high\", which is not a number."},
+  };
+  for (const Case& c : cases) {
+    std::wstring message;
+    EXPECT_EQ(minihost::CheckPreference(c.setting, message), c.result) << minihost::ToUtf8(c.setting.key);
+    EXPECT_NE(message.find(c.message), std::wstring::npos) << minihost::ToUtf8(message);
+    if (c.result == PreferenceCheck::Readable) {
+      EXPECT_EQ(message, L"");
+    }
+  }
+  // The check and the query read a value alike, with the same message.
+  minihost::SetPreference(L"PNG", L"create_world_file", L"maybe");
+  TerrException scope("t", "t");
+  tpmg_GetBooleanPreference(L"PNG", L"create_world_file", 1, scope.ErrorReportHandle());
+  EXPECT_EQ(minihost::ErrorReportMessage(scope.CurrentErrorReport()),
+            L"The preference PNG:create_world_file is \"maybe\", which is not true or false.");
+}
+
+TEST_F(PreferencesTest, ReadingAFileStoresNothingAndKeepsTheUsersSpelling) {
+  const std::string path = dir_.File("prefs.ini");
+  std::ofstream(path) << "[Jfif]\nNum_Quality = 70\n\n[PNG]\ncreate_world_file=no\n";
+  std::vector<minihost::PreferenceSetting> settings;
+  std::string message;
+  ASSERT_TRUE(minihost::ReadPreferenceFile(path, settings, message)) << message;
+  ASSERT_EQ(settings.size(), 2u);
+  EXPECT_EQ(settings[0].category, L"Jfif");
+  EXPECT_EQ(settings[0].key, L"Num_Quality");
+  EXPECT_EQ(settings[0].value, L"70");
+  EXPECT_EQ(settings[0].where, path + ":2");
+  EXPECT_EQ(settings[1].where, path + ":5");
+  bool failed = false;
+  EXPECT_DOUBLE_EQ(Number(L"num_quality", 87, failed), 87);
+}
+
 }  // namespace

@@ -94,7 +94,7 @@ TEST(ConsoleMeter, DrawsGdalStyleProgress) {
       {"a step boundary computed in floating point", {{7.5}}, "0..."},
       {"done only once, beyond 100 clamped", {{150}, {100}}, full},
       {"negative and not-a-number reports draw nothing", {{-5}, {NAN}}, ""},
-      {"below the first step", {Interval(0, 50), {1}}, "0"},
+      {"nothing below the first step, not even the 0", {{0}, Interval(0, 50), {1}}, ""},
   };
   for (const ConsoleCase& c : cases) {
     EXPECT_EQ(Draw(c.calls), c.drawn) << c.name;

@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/CreatableGridCoverageFormatJFIF.h"
-#include "formats/CreatableGridCoverageFormatPNG.h"
+#include "Formats.h"
 #include "minihost/HostControl.h"
 
 namespace {
@@ -31,7 +30,8 @@ void PrintFormat(FILE* out, const char* name, tamsor::raster::CreatableGridCover
     std::fprintf(out, "    %s (type %d) default %s", minihost::ToUtf8(definition.name).c_str(),
                  static_cast<int>(definition.type), AnyText(definition.defaultValue).c_str());
     for (const auto& constraint : definition.constraints)
-      std::fprintf(out, ", %s %s", minihost::ToUtf8(constraint.first).c_str(), AnyText(constraint.second).c_str());
+      std::fprintf(out, ", %s %s", minihost::ToUtf8(constraint.first).c_str(),
+                   AnyText(constraint.second).c_str());
     std::fprintf(out, "\n");
   }
 }
@@ -39,8 +39,5 @@ void PrintFormat(FILE* out, const char* name, tamsor::raster::CreatableGridCover
 }  // namespace
 
 void PrintFormats(FILE* out) {
-  CreatableGridCoverageFormatJFIF jpeg;
-  PrintFormat(out, "JPEG", jpeg);
-  CreatableGridCoverageFormatPNG png;
-  PrintFormat(out, "PNG", png);
+  for (const OutputFormat& format : OutputFormats()) PrintFormat(out, format.name, *format.create());
 }

@@ -5,53 +5,195 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "TranslateOptions.h"
 #include "minihost/HostControl.h"
 
 const char kUsage[] =
     "Usage: rasterexport [options] INPUT OUTPUT\n"
+    "       rasterexport [options] INPUT... DIRECTORY\n"
     "       rasterexport --formats | --version | --help\n"
     "\n"
     "Saves a raster that GDAL reads as JPEG/JFIF or PNG, with its world file,\n"
-    "projection file and auxiliary information.\n"
+    "projection file and auxiliary information. With several inputs, or when the\n"
+    "last argument is an existing directory, each INPUT is saved as\n"
+    "DIRECTORY/<INPUT's name without extension>.jpg or .png.\n"
     "\n"
-    "Options:\n"
-    "  -of JPEG|PNG              output format (default: from OUTPUT's extension:\n"
-    "                            .jpg .jpeg .jfif -> JPEG, .png -> PNG)\n"
-    "  --quality N               JPEG quality, 1 to 100 (the Quality parameter)\n"
-    "  --param KEY=VALUE         any other save parameter (digits: unsigned long,\n"
-    "                            true/false: bool, otherwise text)\n"
-    "  --pref CATEGORY:KEY=VALUE set a host preference, e.g. jfif:num_quality=92\n"
+    "Output:\n"
+    "  -of FORMAT                JPEG (also JPG, JFIF) or PNG, in any case (default:\n"
+    "                            from OUTPUT's extension: .jpg .jpeg .jfif -> JPEG,\n"
+    "                            .png -> PNG; a batch needs -of)\n"
+    "  -co QUALITY=N             JPEG quality, 1 to 100 (the Quality parameter)\n"
+    "  -co WORLDFILE=YES|NO      write the world file (the format's create_world_file;\n"
+    "                            NO also leaves out the projection file)\n"
+    "  -co KEY=VALUE             any other save parameter, as --param\n"
+    "  --quality N               the same as -co QUALITY=N\n"
+    "  --param KEY=VALUE         a save parameter (digits: unsigned long, true/false:\n"
+    "                            bool, otherwise text)\n"
+    "  --pref CATEGORY:KEY=VALUE set a host preference, e.g. jfif:num_quality=92,\n"
+    "                            PNG:create_prj_file=false\n"
     "  --preferences FILE        read preferences from an INI file ([jfif], [PNG])\n"
+    "\n"
+    "Selection and conversion, done by GDAL as gdal_translate does them:\n"
+    "  -b N (repeatable)  -mask N  -scale[_N] [src_min src_max [dst_min dst_max]]\n"
+    "  -exponent[_N] E  -unscale  -ot TYPE  -srcwin XOFF YOFF XSIZE YSIZE\n"
+    "  -projwin ULX ULY LRX LRY  -projwin_srs SRS  -outsize X[%] Y[%]  -tr XRES YRES\n"
+    "  -r nearest|bilinear|cubic|cubicspline|lanczos|average|rms|mode\n"
+    "  -expand gray|rgb|rgba  -a_srs SRS  -a_ullr ULX ULY LRX LRY  -a_nodata VALUE\n"
+    "  -colorinterp red,green,blue,alpha,gray,undefined,...  -colorinterp_N NAME\n"
+    "  --config KEY VALUE\n"
+    "\n"
+    "Other options:\n"
+    "  -j N                      saves at a time in a batch (default: processors)\n"
     "  -q                        no progress output\n"
     "  --formats                 list the formats, their keywords and parameters\n"
     "  --version                 print the version\n"
     "  --help                    print this help\n"
+    "  --                        end of the options\n"
     "\n"
-    "Exit status: 0 saved, 1 refused or failed, 2 usage error.\n";
+    "Exit status: 0 saved; 1 refused or failed (in a batch: any input); 2 usage error.\n";
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
 }
 
 bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
+
+// A whole number of at most nine digits.
+bool ParseCount(const std::string& text, unsigned long& out) {
+  if (!AllDigits(text) || text.size() > 9) return false;
+  out = std::strtoul(text.c_str(), nullptr, 10);
+  return true;
+}
+
+bool SplitAt(const std::string& text, char separator, std::string& key, std::string& value) {
+  const std::string::size_type at = text.find(separator);
+  if (at == std::string::npos || at == 0) return false;
+  key = text.substr(0, at);
+  value = text.substr(at + 1);
+  return true;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, Options& options, std::string& message)
+      : args_(args), options_(options), message_(message) {}
+
+  bool Parse() {
+    bool optionsEnded = false;
+    for (i_ = 0; i_ < args_.size(); ++i_) {
+      const std::string& arg = args_[i_];
+      if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        options_.paths.push_back(arg);
+      } else if (arg == "--") {
+        optionsEnded = true;
+      } else if (!Option(arg)) {
+        return false;
+      }
+      if (options_.action != Options::Export) return true;
+    }
+    return true;
+  }
+
+ private:
+  bool Value(std::string& out) {
+    if (i_ + 1 >= args_.size()) return Fail(args_[i_] + " needs a value");
+    out = args_[++i_];
+    return true;
+  }
+  bool Fail(const std::string& message) {
+    message_ = message;
+    return false;
+  }
+  bool Quality(const std::string& text, const std::string& option) {
+    unsigned long quality;
+    if (!ParseCount(text, quality)) return Fail(option + " needs a whole number, got '" + text + "'");
+    options_.parameters[L"Quality"] = quality;
+    return true;
+  }
+  bool CreationOption(const std::string& text) {
+    std::string key, value;
+    if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
+    if (Upper(key) == "QUALITY") return Quality(value, "-co QUALITY");
+    if (Upper(key) == "WORLDFILE") {
+      // The module writes the projection file only with the world file; with
+      // no world file asked for, neither is written (the coordinate system
+      // stays in the .aux.xml, as with GDAL's own WORLDFILE=NO).
+      options_.preferences.push_back({"", "create_world_file", value, "-co " + text});
+      bool wanted;
+      if (minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
+        options_.preferences.push_back({"", "create_prj_file", value, "-co " + text});
+      }
+      return true;
+    }
+    options_.parameters[minihost::FromUtf8(key)] = ParameterValueFromText(value);
+    return true;
+  }
+
+  bool Option(const std::string& arg) {
+    std::string text, key, value;
+    if (arg == "--help" || arg == "-h") {
+      options_.action = Options::ShowHelp;
+    } else if (arg == "--version") {
+      options_.action = Options::ShowVersion;
+    } else if (arg == "--formats") {
+      options_.action = Options::ListFormats;
+    } else if (arg == "-q") {
+      options_.quiet = true;
+    } else if (arg == "-of") {
+      if (!Value(options_.format)) return false;
+    } else if (arg == "-co") {
+      return Value(text) && CreationOption(text);
+    } else if (arg == "--quality") {
+      return Value(text) && Quality(text, arg);
+    } else if (arg == "--param") {
+      if (!Value(text)) return false;
+      if (!SplitAt(text, '=', key, value)) return Fail("--param needs KEY=VALUE, got '" + text + "'");
+      options_.parameters[minihost::FromUtf8(key)] = ParameterValueFromText(value);
+    } else if (arg == "--pref") {
+      if (!Value(text)) return false;
+      std::string category, rest;
+      if (!SplitAt(text, ':', category, rest) || !SplitAt(rest, '=', key, value)) {
+        return Fail("--pref needs CATEGORY:KEY=VALUE, got '" + text + "'");
+      }
+      options_.preferences.push_back({category, key, value, "--pref " + text});
+    } else if (arg == "--preferences") {
+      if (!Value(text)) return false;
+      options_.preferenceFiles.push_back(text);
+    } else if (arg == "-j") {
+      unsigned long jobs;
+      if (!Value(text)) return false;
+      if (!ParseCount(text, jobs) || jobs == 0)
+        return Fail("-j needs a whole number from 1, got '" + text + "'");
+      options_.jobs = static_cast<unsigned>(jobs);
+    } else if (arg == "--config") {
+      if (!Value(key) || !Value(value)) return Fail("--config needs KEY VALUE");
+      options_.configOptions.emplace_back(key, value);
+    } else {
+      switch (TakeTranslateOption(args_, i_, options_.translateOptions, message_)) {
+        case TranslateOption::Taken:
+          return true;
+        case TranslateOption::MissingValues:
+          return false;
+        case TranslateOption::NotOne:
+          return Fail("unknown option " + arg);
+      }
+    }
+    return true;
+  }
+
+  const std::vector<std::string>& args_;
+  Options& options_;
+  std::string& message_;
+  size_t i_ = 0;
+};
 
 }  // namespace
-
-std::string FormatFromExtension(const std::string& path) {
-  const std::string::size_type slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string::size_type dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  const std::string extension = Lower(name.substr(dot + 1));
-  if (extension == "jpg" || extension == "jpeg" || extension == "jfif") return "JPEG";
-  if (extension == "png") return "PNG";
-  return "";
-}
 
 boost::any ParameterValueFromText(const std::string& text) {
   if (AllDigits(text)) {
@@ -59,92 +201,12 @@ boost::any ParameterValueFromText(const std::string& text) {
     const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
     if (errno == 0) return value;
   }
-  const std::string lower = Lower(text);
-  if (lower == "true") return true;
-  if (lower == "false") return false;
+  const std::string upper = Upper(text);
+  if (upper == "TRUE") return true;
+  if (upper == "FALSE") return false;
   return minihost::FromUtf8(text);
 }
 
-bool ParseOptions(int argc, char** argv, Options& options, std::string& message) {
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        message = arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string text;
-    if (arg == "--help" || arg == "-h") {
-      options.action = Options::ShowHelp;
-      return true;
-    } else if (arg == "--version") {
-      options.action = Options::ShowVersion;
-      return true;
-    } else if (arg == "--formats") {
-      options.action = Options::ListFormats;
-      return true;
-    } else if (arg == "-q") {
-      options.quiet = true;
-    } else if (arg == "-of") {
-      if (!value(text)) return false;
-      const std::string upper = Lower(text) == "jpeg" || Lower(text) == "jpg" ? "JPEG"
-                                : Lower(text) == "png"                        ? "PNG"
-                                                                              : "";
-      if (upper.empty()) {
-        message = "unknown output format '" + text + "' (JPEG or PNG)";
-        return false;
-      }
-      options.format = upper;
-    } else if (arg == "--quality") {
-      if (!value(text)) return false;
-      if (!AllDigits(text) || text.size() > 9) {
-        message = "--quality needs a whole number, got '" + text + "'";
-        return false;
-      }
-      options.parameters[L"Quality"] = std::strtoul(text.c_str(), nullptr, 10);
-    } else if (arg == "--param") {
-      if (!value(text)) return false;
-      const std::string::size_type equals = text.find('=');
-      if (equals == std::string::npos || equals == 0) {
-        message = "--param needs KEY=VALUE, got '" + text + "'";
-        return false;
-      }
-      options.parameters[minihost::FromUtf8(text.substr(0, equals))] =
-          ParameterValueFromText(text.substr(equals + 1));
-    } else if (arg == "--pref") {
-      if (!value(text)) return false;
-      const std::string::size_type colon = text.find(':');
-      const std::string::size_type equals = text.find('=', colon == std::string::npos ? 0 : colon);
-      if (colon == std::string::npos || colon == 0 || equals == std::string::npos || equals == colon + 1) {
-        message = "--pref needs CATEGORY:KEY=VALUE, got '" + text + "'";
-        return false;
-      }
-      options.preferences.push_back(
-          {text.substr(0, colon), text.substr(colon + 1, equals - colon - 1), text.substr(equals + 1)});
-    } else if (arg == "--preferences") {
-      if (!value(text)) return false;
-      options.preferenceFiles.push_back(text);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      message = "unknown option " + arg;
-      return false;
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() != 2) {
-    message = positional.size() < 2 ? "INPUT and OUTPUT are required" : "too many arguments";
-    return false;
-  }
-  options.input = positional[0];
-  options.output = positional[1];
-  if (options.format.empty()) options.format = FormatFromExtension(options.output);
-  if (options.format.empty()) {
-    message = "cannot tell the format from '" + options.output + "'; use -of JPEG or -of PNG";
-    return false;
-  }
-  return true;
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message) {
+  return Parser(args, options, message).Parse();
 }

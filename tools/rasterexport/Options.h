@@ -10,23 +10,24 @@
 struct Options {
   enum Action { Export, ListFormats, ShowVersion, ShowHelp };
   Action action = Export;
-  std::string format;  // "JPEG" or "PNG"; empty: from the output's extension
-  std::string input;
-  std::string output;
+  std::string format;              // as given to -of; empty: from the output's extension
+  std::vector<std::string> paths;  // INPUT... then OUTPUT or DIRECTORY
   bool quiet = false;
+  unsigned jobs = 0;  // -j; 0: the number of processors
   tamsor::raster::ParameterMap parameters;
   struct Preference {
-    std::string category, key, value;
+    std::string category;  // empty: the chosen format's category (-co WORLDFILE)
+    std::string key, value;
+    std::string where;  // the option that gave it, for messages
   };
   std::vector<Preference> preferences;
   std::vector<std::string> preferenceFiles;
+  std::vector<std::string> translateOptions;  // handed to GDALTranslate as given
+  std::vector<std::pair<std::string, std::string>> configOptions;
 };
 
-// Parses argv; false with a message on a usage error.
-bool ParseOptions(int argc, char** argv, Options& options, std::string& message);
-
-// "JPEG" for .jpg .jpeg .jfif, "PNG" for .png (any case); empty otherwise.
-std::string FormatFromExtension(const std::string& path);
+// Parses the arguments after the program name; false with a message on a usage error.
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message);
 
 // A parameter value from its text: digits → unsigned long, true/false → bool, else the text.
 boost::any ParameterValueFromText(const std::string& text);

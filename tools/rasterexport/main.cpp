@@ -1,35 +1,32 @@
-// rasterexport: saves a raster that GDAL reads as JPEG/JFIF or PNG through the
+// rasterexport: saves rasters that GDAL reads as JPEG/JFIF or PNG through the
 // export module, as the host would.
 
-#include <boost/shared_ptr.hpp>
-#include <cstdio>
-#include <exception>
-#include <memory>
-#include <string>
+#include <cpl_conv.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Batch.h"
+#include "Export.h"
+#include "ExportPlan.h"
 #include "FormatListing.h"
+#include "Messages.h"
 #include "Options.h"
-#include "SaveGuard.h"
-#include "SourceWarnings.h"
-#include "formats/CreatableGridCoverageFormatJFIF.h"
-#include "formats/CreatableGridCoverageFormatPNG.h"
-#include "minihost/GdalDataSource.h"
 #include "minihost/HostControl.h"
+#include "minihost/SaveTransaction.h"
 
 namespace {
 
-int Export(const Options& options) {
-  for (const std::string& file : options.preferenceFiles) {
-    std::string message;
-    if (!minihost::LoadPreferenceFile(file, message)) {
-      std::fprintf(stderr, "ERROR: %s\n", message.c_str());
-      return 2;
-    }
-  }
-  for (const Options::Preference& preference : options.preferences)
-    minihost::SetPreference(minihost::FromUtf8(preference.category), minihost::FromUtf8(preference.key),
-                            minihost::FromUtf8(preference.value));
-  if (options.quiet) {
+const int kUsageError = 2;
+
+int UsageError(const std::string& message) {
+  PrintLine("rasterexport: " + message + " (see --help)");
+  return kUsageError;
+}
+
+void UseConsoleMeters(bool quiet) {
+  if (quiet) {
     minihost::SetProgressMeterCreator(
         [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::SilentMeter); });
   } else {
@@ -37,18 +34,6 @@ int Export(const Options& options) {
       return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout));
     });
   }
-
-  boost::shared_ptr<minihost::GdalDataSource> raster = minihost::GdalDataSource::Open(options.input);
-  boost::shared_ptr<tgrid::GriddedDataSource> source = raster;
-  std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
-  if (options.format == "PNG") {
-    format.reset(new CreatableGridCoverageFormatPNG);
-  } else {
-    format.reset(new CreatableGridCoverageFormatJFIF);
-  }
-  const int status = GuardedSave(*format, source, options.input, options.output, options.parameters);
-  if (status == 0) WarnAboutSavedFile(*raster, options.format, options.input, options.output, stderr);
-  return status;
 }
 
 }  // namespace
@@ -56,10 +41,8 @@ int Export(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   std::string message;
-  if (!ParseOptions(argc, argv, options, message)) {
-    std::fprintf(stderr, "rasterexport: %s\n\n%s", message.c_str(), kUsage);
-    return 2;
-  }
+  if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, message))
+    return UsageError(message);
   switch (options.action) {
     case Options::ShowHelp:
       std::fputs(kUsage, stdout);
@@ -73,12 +56,20 @@ int main(int argc, char** argv) {
     case Options::Export:
       break;
   }
-  try {
-    return Export(options);
-  } catch (const TerrError& error) {
-    std::fprintf(stderr, "ERROR: %s\n", error.what());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "ERROR: %s\n", error.what());
+
+  RouteGdalMessages();
+  for (const auto& config : options.configOptions)
+    CPLSetConfigOption(config.first.c_str(), config.second.c_str());
+  ExportPlan plan;
+  std::vector<std::string> warnings;
+  if (!PlanExport(options, plan, warnings, message)) return UsageError(message);
+  for (const std::string& warning : warnings) PrintLine("WARNING: " + warning);
+  for (const minihost::PreferenceSetting& setting : plan.preferences) {
+    minihost::SetPreference(setting.category, setting.key, setting.value);
   }
-  return 1;
+
+  minihost::HandleSaveSignals();
+  if (plan.batch) return RunBatch(plan);
+  UseConsoleMeters(plan.quiet);
+  return ExportOne(plan, plan.saves.front()) ? 0 : 1;
 }

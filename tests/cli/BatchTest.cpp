@@ -1,0 +1,129 @@
+// Batches: INPUT... DIRECTORY, several saves at a time in one process.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "support/Decode.h"
+
+namespace {
+
+using clitest::ToolRun;
+
+class Batch : public clitest::CliTest {
+ protected:
+  // Inputs that differ in size and bands, named tile<i>.tif.
+  std::vector<std::string> MakeInputs(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back("tile" + std::to_string(i) + ".tif");
+      MakeTiff(names.back(), 20 + 17 * i, 15 + 9 * i, i % 2 == 0 ? 3 : 1, GDT_Byte);
+    }
+    return names;
+  }
+  std::string MakeDirectory(const std::string& name) {
+    std::filesystem::create_directory(Path(name));
+    return Path(name);
+  }
+  static std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += word + " ";
+    return text;
+  }
+  // The text the progress line shows last: what follows its last carriage return.
+  static std::string LastProgress(const std::string& out) { return out.substr(out.find_last_of('\r') + 1); }
+};
+
+TEST_F(Batch, OneBadInputOfFiveFailsAloneAndIsNamed) {
+  std::vector<std::string> inputs = MakeInputs(5);
+  inputs[2] = "deep.tif";
+  MakeTiff(inputs[2], 30, 20, 1, GDT_UInt16);
+  const std::string out = MakeDirectory("out");
+  const ToolRun run = Run("-of PNG " + Joined(inputs) + "out");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "deep.tif: ERROR: Make sure that input or output image data type must be unsigned 8 bit.\n"
+            "deep.tif: hint: -ot Byte -scale converts the pixels to unsigned 8 bit\n"
+            "4 saved, 1 failed\n");
+  EXPECT_EQ(LastProgress(run.out), "5/5 files, 100%\n");
+
+  // The others are what single saves of them write.
+  const std::string single = MakeDirectory("single");
+  std::vector<std::string> expected;
+  for (const std::string& input : inputs) {
+    if (input == "deep.tif") continue;
+    const std::string stem = input.substr(0, input.size() - 4);
+    ASSERT_EQ(Run("-q " + input + " single/" + stem + ".png").status, 0);
+  }
+  EXPECT_TRUE(Files(out) == Files(single));
+  EXPECT_EQ(Files(out).size(), 16u) << "image, world file, projection file and .aux.xml of each";
+}
+
+TEST_F(Batch, OneSaveOrEightAtATimeWriteTheSameFiles) {
+  const std::vector<std::string> inputs = MakeInputs(9);
+  MakeDirectory("one");
+  MakeDirectory("eight");
+  const ToolRun serial = Run("-q -j 1 -of JPEG --quality 70 " + Joined(inputs) + "one");
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_EQ(serial.err, "9 saved, 0 failed\n");
+  EXPECT_EQ(serial.out, "") << "-q draws no progress line";
+  const ToolRun parallel = Run("-j 8 -of jpg --quality 70 " + Joined(inputs) + "eight/");
+  ASSERT_EQ(parallel.status, 0) << parallel.err;
+  EXPECT_EQ(LastProgress(parallel.out), "9/9 files, 100%\n");
+  const auto files = Files(Path("one"));
+  EXPECT_EQ(files.size(), 36u);
+  EXPECT_TRUE(files == Files(Path("eight")));
+}
+
+TEST_F(Batch, TheProgressLineOnlyGrows) {
+  const std::vector<std::string> inputs = MakeInputs(4);
+  MakeDirectory("out");
+  const ToolRun run = Run("-j 2 -of PNG " + Joined(inputs) + "out");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.front(), '\r');
+  ASSERT_EQ(run.out.back(), '\n');
+  int lastDone = 0, lastPercent = -1;
+  for (size_t at = 0; at < run.out.size() - 1;) {
+    const size_t next = run.out.find('\r', at + 1);
+    const std::string text =
+        run.out.substr(at + 1, (next == std::string::npos ? run.out.size() - 1 : next) - at - 1);
+    int done = -1, total = -1, percent = -1;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%d/%d files, %d%%", &done, &total, &percent), 3) << text;
+    EXPECT_EQ(total, 4);
+    EXPECT_GE(done, lastDone) << text;
+    EXPECT_GT(percent * 1000 + done, lastPercent * 1000 + lastDone)
+        << "each redraw shows something new: " << text;
+    lastDone = done;
+    lastPercent = percent;
+    if (next == std::string::npos) break;
+    at = next;
+  }
+  EXPECT_EQ(lastDone, 4);
+  EXPECT_EQ(lastPercent, 100);
+}
+
+TEST_F(Batch, AnExistingDirectoryMakesABatchOfOne) {
+  MakeTiff("only.tif", 12, 9, 1, GDT_Byte);
+  MakeDirectory("out");
+  const ToolRun run = Run("-q -of PNG only.tif out");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(testsupport::FileExists(Path("out/only.png")));
+  EXPECT_EQ(run.err, "1 saved, 0 failed\n");
+}
+
+TEST_F(Batch, TwoInputsOfOneStemAreRefusedBeforeAnyWork) {
+  MakeDirectory("a");
+  MakeDirectory("b");
+  MakeTiff("a/x.tif", 12, 9, 1, GDT_Byte);
+  MakeTiff("b/x.tif", 12, 9, 1, GDT_Byte);
+  MakeTiff("first.tif", 12, 9, 1, GDT_Byte);
+  MakeDirectory("out");
+  const ToolRun run = Run("-of JPEG first.tif a/x.tif b/x.tif out");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "rasterexport: 'a/x.tif' and 'b/x.tif' would both be saved as 'out/x.jpg' (see --help)\n");
+  EXPECT_TRUE(Files(Path("out")).empty());
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// rasterexport's own options: -of names, -co, --, the warnings for names
+// nobody defines, preference values the host cannot read, escaped messages.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "support/Decode.h"
+
+namespace {
+
+using clitest::ToolRun;
+
+class Options : public clitest::CliTest {
+ protected:
+  void SetUp() override { input = MakeTiff("in.tif", 37, 23, 3, GDT_Byte); }
+  std::vector<uint8_t> Bytes(const std::string& name) const { return testsupport::ReadFileBytes(Path(name)); }
+  bool Exists(const std::string& name) const { return testsupport::FileExists(Path(name)); }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  std::string input;
+};
+
+TEST_F(Options, OfTakesTheFormatsNamesAndKeywordsInAnyCase) {
+  ASSERT_EQ(Run("-q in.tif reference.jpg").status, 0);
+  ASSERT_EQ(Run("-q in.tif reference.png").status, 0);
+  for (const std::string name : {"JPEG", "jpeg", "Jpg", "JFIF", "jfif"}) {
+    const ToolRun run = Run("-q -of " + name + " in.tif out.dat");
+    ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_TRUE(Bytes("out.dat") == Bytes("reference.jpg")) << name;
+  }
+  for (const std::string name : {"PNG", "png", "Png"}) {
+    ASSERT_EQ(Run("-q -of " + name + " in.tif out.dat").status, 0) << name;
+    EXPECT_TRUE(Bytes("out.dat") == Bytes("reference.png")) << name;
+  }
+}
+
+TEST_F(Options, CoQualityIsTheQualityParameter) {
+  ASSERT_EQ(Run("-q --quality 50 in.tif quality.jpg").status, 0);
+  ASSERT_EQ(Run("-q in.tif default.jpg").status, 0);
+  for (const std::string option : {"-co QUALITY=50", "-co quality=50"}) {
+    const ToolRun run = Run("-q " + option + " in.tif co.jpg");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << option;
+    EXPECT_TRUE(Bytes("co.jpg") == Bytes("quality.jpg")) << option;
+  }
+  EXPECT_FALSE(Bytes("default.jpg") == Bytes("quality.jpg"));
+}
+
+TEST_F(Options, CoWorldfileSwitchesTheSideFiles) {
+  struct Case {
+    const char* options;
+    bool worldFile, projectionFile;
+  };
+  const Case cases[] = {
+      {"-co WORLDFILE=NO", false, false},
+      {"-co worldfile=no", false, false},
+      {"-co WORLDFILE=YES", true, true},
+      {"--pref jfif:create_world_file=false -co WORLDFILE=YES", true, true},
+      {"-co WORLDFILE=NO --pref jfif:create_prj_file=true", true, true},
+      {"--pref PNG:create_world_file=false -co WORLDFILE=NO -co WORLDFILE=YES", true, false},
+  };
+  for (const Case& c : cases) {
+    for (const std::string extension : {"jpg", "png"}) {
+      const std::string world = extension == "jpg" ? "out.jgw" : "out.pgw";
+      std::string options = c.options;
+      if (extension == "png") {
+        for (size_t at; (at = options.find("jfif:")) != std::string::npos;) options.replace(at, 4, "PNG");
+      }
+      for (const std::string& name :
+           {"out." + extension, world, std::string("out.prj"), "out." + extension + ".aux.xml"}) {
+        std::filesystem::remove(Path(name));
+      }
+      const ToolRun run = Run("-q " + options + " in.tif out." + extension);
+      ASSERT_EQ(run.status, 0) << options << ": " << run.err;
+      EXPECT_EQ(Exists(world), c.worldFile) << options;
+      EXPECT_EQ(Exists("out.prj"), c.projectionFile) << options;
+      EXPECT_TRUE(Exists("out." + extension + ".aux.xml")) << options;
+    }
+  }
+}
+
+TEST_F(Options, OtherCoKeysAreParameters) {
+  // PNG reads BlockWidth for its type only: a number is fine, a text fails the save.
+  ToolRun run = Run("-q -co BlockWidth=256 in.tif out.png");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "WARNING: PNG defines no parameter BlockWidth; it has no parameters\n");
+  run = Run("-q -co BlockWidth=wide in.tif other.png");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("ERROR: Wrong type for value provided as parameter: BlockWidth\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists("other.png"));
+}
+
+TEST_F(Options, DoubleDashEndsTheOptions) {
+  const ToolRun run = Run("-q -- in.tif -q.jpg");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Exists("-q.jpg"));
+  EXPECT_EQ(Run("-q -- -in.tif out.jpg").status, 1) << "-in.tif is an input after --";
+}
+
+TEST_F(Options, NamesNobodyDefinesDrawWarningsAndTheSaveGoesOn) {
+  Write("typo.ini", "[jpeg]\nnum_quality=80\n[jfif]\ncreate_worldfile=no\n");
+  struct Case {
+    const char* options;
+    const char* warning;  // "" for none
+  };
+  const Case cases[] = {
+      {"--param Qualty=50", "WARNING: JPEG defines no parameter Qualty; its parameters: Quality\n"},
+      {"-co COMPRESS=DEFLATE", "WARNING: JPEG defines no parameter COMPRESS; its parameters: Quality\n"},
+      {"--pref png2:num_quality=1",
+       "WARNING: --pref png2:num_quality=1: The host has no preference category \"png2\"; it knows jfif and "
+       "PNG.\n"},
+      {"--pref jfif:num_qualty=1",
+       "WARNING: --pref jfif:num_qualty=1: The host reads no preference jfif:num_qualty; it reads "
+       "num_quality, "
+       "create_world_file and create_prj_file.\n"},
+      {"--preferences typo.ini",
+       "WARNING: typo.ini:2: The host has no preference category \"jpeg\"; it knows jfif and PNG.\n"
+       "WARNING: typo.ini:4: The host reads no preference jfif:create_worldfile; it reads num_quality, "
+       "create_world_file and create_prj_file.\n"},
+      {"--pref png:CREATE_PRJ_FILE=true --pref JFIF:num_quality=90", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Path("out.jpg"));
+    const ToolRun run = Run(std::string("-q ") + c.options + " in.tif out.jpg");
+    EXPECT_EQ(run.status, 0) << c.options;
+    EXPECT_EQ(run.err, c.warning) << c.options;
+    EXPECT_TRUE(Exists("out.jpg")) << c.options;
+  }
+}
+
+TEST_F(Options, UnreadablePreferenceValueIsAUsageErrorBeforeAnyWork) {
+  ASSERT_EQ(Run("-q in.tif out.jpg").status, 0);
+  const auto before = Files(dir_.Path());
+  Write("bad.ini", "[PNG]\ncreate_prj_file = perhaps\n");
+  struct Case {
+    const char* options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--pref jfif:create_world_file=maybe",
+       "--pref jfif:create_world_file=maybe: The preference jfif:create_world_file is \"maybe\", which is "
+       "not "
+       "true or false."},
+      {"-co WORLDFILE=maybe",
+       "-co WORLDFILE=maybe: The preference jfif:create_world_file is \"maybe\", which is not true or "
+       "false."},
+      {"--pref jfif:num_quality=high",
+       "--pref jfif:num_quality=high: The preference jfif:num_quality is \"high\", which is not a number."},
+      {"--preferences bad.ini",
+       "bad.ini:2: The preference PNG:create_prj_file is \"perhaps\", which is not true or false."},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(std::string(c.options) + " in.tif out.jpg");
+    EXPECT_EQ(run.status, 2) << c.options;
+    EXPECT_EQ(run.out, "") << c.options;
+    EXPECT_EQ(run.err, std::string("rasterexport: ") + c.message + " (see --help)\n");
+  }
+  std::filesystem::remove(Path("bad.ini"));
+  EXPECT_TRUE(Files(dir_.Path()) == before) << "the earlier output and its side files are untouched";
+}
+
+TEST_F(Options, MessagesEscapeBytesThatAreNotPrintableText) {
+  Write("bad.ini", "[jfif]\n\x1b[31mred\x01 \xff caf\xc3\xa9\n");
+  ToolRun run = Run("--preferences bad.ini in.tif out.jpg");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "rasterexport: bad.ini:2: expected key=value, found \"\\x1B[31mred\\x01 \\xFF caf\xc3\xa9\" (see "
+            "--help)\n");
+  run = Run("-q 'no\x02such\x7f.tif' out.jpg");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no\\x02such\\x7F.tif"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\x02'), std::string::npos) << run.err;
+}
+
+}  // namespace

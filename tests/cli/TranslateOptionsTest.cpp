@@ -1,0 +1,179 @@
+// gdal_translate's options through rasterexport: the PNG it writes has the
+// pixels, mask and georeferencing that GDALTranslate gives with the same
+// options, and the JPEG is the one it writes of GDALTranslate's own GeoTIFF.
+
+#include <cpl_string.h>
+#include <gdal_utils.h>
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CliFixture.h"
+#include "support/Decode.h"
+
+namespace {
+
+struct TranslateCase {
+  const char* name;
+  const char* source;  // rgb, six (bands), dem (16-bit) or palette
+  std::vector<std::string> options;
+};
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += word + " ";
+  return text;
+}
+
+struct DatasetCloser {
+  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+typedef std::unique_ptr<GDALDataset, DatasetCloser> DatasetPtr;
+
+// What gdal_translate makes of source with options, in the format given.
+DatasetPtr Translate(const std::string& source, std::vector<std::string> options, const std::string& format,
+                     const std::string& destination) {
+  options.push_back("-of");
+  options.push_back(format);
+  CPLStringList argv;
+  for (const std::string& option : options) argv.AddString(option.c_str());
+  GDALTranslateOptions* parsed = GDALTranslateOptionsNew(argv.List(), nullptr);
+  GDALDatasetH input = GDALOpen(source.c_str(), GA_ReadOnly);
+  GDALDatasetH output = GDALTranslate(destination.c_str(), input, parsed, nullptr);
+  GDALTranslateOptionsFree(parsed);
+  GDALClose(input);
+  return DatasetPtr(GDALDataset::FromHandle(output));
+}
+
+std::vector<uint8_t> ReadBand(GDALRasterBand* band) {
+  const int width = band->GetXSize(), height = band->GetYSize();
+  std::vector<uint8_t> values(static_cast<size_t>(width) * height);
+  EXPECT_EQ(band->RasterIO(GF_Read, 0, 0, width, height, values.data(), width, height, GDT_Byte, 0, 0),
+            CE_None);
+  return values;
+}
+
+class TranslateOptions : public clitest::CliTest, public ::testing::WithParamInterface<TranslateCase> {
+ protected:
+  std::string Source(const std::string& kind) {
+    if (kind == "rgb") return MakeTiff("rgb.tif", 61, 47, 3, GDT_Byte);
+    if (kind == "six") return MakeTiff("six.tif", 61, 47, 6, GDT_Byte);
+    if (kind == "dem") return MakeTiff("dem.tif", 61, 47, 1, GDT_UInt16);
+    return MakeTiff("palette.tif", 61, 47, 1, GDT_Byte, true);
+  }
+};
+
+TEST_P(TranslateOptions, PngEqualsGdalTranslate) {
+  const TranslateCase& c = GetParam();
+  const std::string source = Source(c.source);
+  const clitest::ToolRun run = Run("-q -of PNG " + Joined(c.options) + source + " out.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+
+  const DatasetPtr expected = Translate(source, c.options, "MEM", "");
+  ASSERT_TRUE(expected);
+  // The host takes an alpha band as the mask, and the mask of band 1 as the alpha of the PNG.
+  GDALRasterBand* first = expected->GetRasterBand(1);
+  std::vector<std::vector<uint8_t>> channels;
+  for (int b = 1; b <= expected->GetRasterCount(); ++b) {
+    GDALRasterBand* band = expected->GetRasterBand(b);
+    const bool alpha =
+        b > 1 && (first->GetMaskFlags() & GMF_ALPHA) != 0 && band->GetColorInterpretation() == GCI_AlphaBand;
+    if (!alpha) channels.push_back(ReadBand(band));
+  }
+  // With a nodata value on every band, a pixel is transparent only where every band holds its own.
+  bool everyBandNodata = expected->GetRasterCount() > 1 && (first->GetMaskFlags() & GMF_NODATA) != 0;
+  std::vector<double> nodata;
+  for (int b = 1; b <= expected->GetRasterCount(); ++b) {
+    int has = 0;
+    nodata.push_back(expected->GetRasterBand(b)->GetNoDataValue(&has));
+    everyBandNodata = everyBandNodata && has;
+  }
+  if (everyBandNodata) {
+    std::vector<uint8_t> alpha(channels[0].size(), 0);
+    for (size_t i = 0; i < alpha.size(); ++i) {
+      for (size_t b = 0; b < channels.size() && alpha[i] == 0; ++b)
+        if (channels[b][i] != nodata[b]) alpha[i] = 255;
+    }
+    channels.push_back(alpha);
+  } else {
+    channels.push_back(ReadBand(first->GetMaskBand()));
+  }
+
+  const testsupport::DecodedImage image = testsupport::DecodePng(testsupport::ReadFileBytes(Path("out.png")));
+  ASSERT_EQ(image.error, "");
+  ASSERT_EQ(image.width, expected->GetRasterXSize());
+  ASSERT_EQ(image.height, expected->GetRasterYSize());
+  ASSERT_EQ(image.channels, static_cast<int>(channels.size()));
+  for (size_t channel = 0; channel < channels.size(); ++channel) {
+    size_t differing = 0;
+    for (size_t i = 0; i < channels[channel].size(); ++i) {
+      differing += image.pixels[i * channels.size() + channel] != channels[channel][i];
+    }
+    EXPECT_EQ(differing, 0u) << "channel " << channel;
+  }
+
+  const DatasetPtr written(GDALDataset::Open(Path("out.png").c_str(), GDAL_OF_RASTER));
+  ASSERT_TRUE(written);
+  double want[6], have[6];
+  const bool georeferenced = expected->GetGeoTransform(want) == CE_None;
+  ASSERT_EQ(written->GetGeoTransform(have) == CE_None, georeferenced);
+  for (int i = 0; georeferenced && i < 6; ++i)
+    EXPECT_NEAR(have[i], want[i], 1e-9 * (1 + std::fabs(want[i]))) << i;
+  const OGRSpatialReference* wantSrs = expected->GetSpatialRef();
+  const OGRSpatialReference* haveSrs = written->GetSpatialRef();
+  ASSERT_EQ(haveSrs != nullptr, wantSrs != nullptr);
+  if (wantSrs != nullptr) {
+    EXPECT_TRUE(haveSrs->IsSame(wantSrs));
+  }
+}
+
+TEST_P(TranslateOptions, JpegEqualsTheJpegOfGdalTranslatesGeoTiff) {
+  const TranslateCase& c = GetParam();
+  const std::string source = Source(c.source);
+  const clitest::ToolRun run = Run("-q -of JPEG " + Joined(c.options) + source + " out.jpg");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(Translate(source, c.options, "GTiff", Path("translated.tif")));
+  ASSERT_EQ(Run("-q translated.tif translated.jpg").status, 0);
+  EXPECT_TRUE(testsupport::ReadFileBytes(Path("out.jpg")) ==
+              testsupport::ReadFileBytes(Path("translated.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranslateOptions,
+    ::testing::Values(
+        TranslateCase{"bandsReordered", "rgb", {"-b", "3", "-b", "1", "-b", "2"}},
+        TranslateCase{"oneOfSix", "six", {"-b", "5"}},
+        TranslateCase{"threeOfSix", "six", {"-b", "4", "-b", "3", "-b", "2"}},
+        TranslateCase{"scaleToByte", "dem", {"-ot", "Byte", "-scale", "100", "3900", "0", "255"}},
+        TranslateCase{"scaleFromTheData", "dem", {"-ot", "Byte", "-scale"}},
+        TranslateCase{"scaleFromANegativeMinimum", "dem", {"-ot", "Byte", "-scale", "-500", "3900"}},
+        TranslateCase{
+            "exponent", "dem", {"-ot", "Byte", "-scale", "0", "4000", "0", "255", "-exponent", "0.5"}},
+        TranslateCase{"scaleOneBand", "rgb", {"-scale_2", "0", "255", "255", "0"}},
+        TranslateCase{"srcwin", "rgb", {"-srcwin", "7", "5", "30", "20"}},
+        TranslateCase{"srcwinPartlyOutside", "rgb", {"-srcwin", "50", "40", "20", "20"}},
+        TranslateCase{"projwin",
+                      "rgb",
+                      {"-projwin", "500105", "5199895", "500405", "5199705", "-projwin_srs", "EPSG:32633"}},
+        TranslateCase{"outsizeHalf", "rgb", {"-outsize", "50%", "50%"}},
+        TranslateCase{"outsizeBilinear", "rgb", {"-outsize", "23", "17", "-r", "bilinear"}},
+        TranslateCase{
+            "outsizeAverageGrey", "dem", {"-ot", "Byte", "-scale", "-outsize", "13", "9", "-r", "average"}},
+        TranslateCase{"resolutionCubic", "rgb", {"-tr", "25", "25", "-r", "cubic"}},
+        TranslateCase{"expandRgb", "palette", {"-expand", "rgb"}},
+        TranslateCase{"expandRgba", "palette", {"-expand", "rgba"}},
+        TranslateCase{"expandGray", "palette", {"-expand", "gray"}},
+        TranslateCase{
+            "assignedGeoreferencing", "rgb", {"-a_srs", "EPSG:4326", "-a_ullr", "10", "50", "11", "49"}},
+        TranslateCase{"assignedNodata", "rgb", {"-a_nodata", "57"}},
+        TranslateCase{"maskFromABand", "rgb", {"-mask", "2"}},
+        TranslateCase{"alphaByColorinterp",
+                      "six",
+                      {"-b", "1", "-b", "2", "-b", "3", "-b", "4", "-colorinterp_4", "alpha"}}),
+    [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "Batch.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "BatchProgress.h"
+#include "Export.h"
+#include "Messages.h"
+
+int RunBatch(const ExportPlan& plan) {
+  const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
+  BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size(), sharesTerminal);
+  minihost::SetProgressMeterCreator([&progress] { return progress.MeterForThisThread(); });
+  SetLineGuard([&progress] { progress.SuspendForLine(); }, [&progress] { progress.ResumeAfterLine(); });
+
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> failed{0};
+  auto work = [&] {
+    for (size_t file = next++; file < plan.saves.size(); file = next++) {
+      const ExportPlan::Save& save = plan.saves[file];
+      const InputLabel label(save.input);
+      const BatchProgress::FileBinding binding(progress, file);
+      if (!ExportOne(plan, save)) ++failed;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned j = 1; j < plan.jobs; ++j) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+
+  progress.Finish();
+  SetLineGuard(nullptr, nullptr);
+  minihost::SetProgressMeterCreator(nullptr);
+  PrintLine(std::to_string(plan.saves.size() - failed) + " saved, " + std::to_string(failed) + " failed");
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// A batch: every save of the plan, plan.jobs at a time in this process, with
+// one progress line and a summary.
+
+#include "ExportPlan.h"
+
+// The exit status: 0 when every input was saved, 1 when any failed.
+int RunBatch(const ExportPlan& plan);

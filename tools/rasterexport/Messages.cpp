@@ -1,0 +1,125 @@
+#include "Messages.h"
+
+#include <cpl_error.h>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace {
+
+std::mutex lineMutex;
+std::function<void()> guardBefore, guardAfter;
+thread_local std::string threadLabel;
+
+// The length of the valid UTF-8 sequence of a printable character at text[i], 0 when there is none.
+size_t PrintableSequence(const std::string& text, size_t i) {
+  const uint8_t lead = static_cast<uint8_t>(text[i]);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  size_t length;
+  uint32_t code;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t next = static_cast<uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = code >= minimum[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+  const bool control = code >= 0x80 && code < 0xA0;
+  return valid && !control ? length : 0;
+}
+
+struct Hint {
+  const char* message;
+  const char* hint;
+};
+
+const Hint kHints[] = {
+    {"Make sure that input or output image data type must be unsigned 8 bit.",
+     "-ot Byte -scale converts the pixels to unsigned 8 bit"},
+    {"Please select an input file with only one or three layers.",
+     "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+    {"Input image must be athematic",
+     "-expand rgb turns the colour table into colour bands, or save as PNG (-of PNG)"},
+    {"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.",
+     "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
+    {"PNG output limited to 256 million pixels.",
+     "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
+};
+
+// GDAL repeats a warning for every block it reads; each is shown once per
+// input. Debug messages (CPL_DEBUG) are all shown.
+void CPL_STDCALL PrintGdalMessage(CPLErr level, CPLErrorNum, const char* message) {
+  if (message == nullptr) return;
+  if (level == CE_Debug) PrintLine(message);
+  if (level != CE_Warning) return;
+  static std::mutex seenMutex;
+  static std::set<std::pair<std::string, std::string>>* seen =
+      new std::set<std::pair<std::string, std::string>>;
+  {
+    std::lock_guard<std::mutex> lock(seenMutex);
+    if (!seen->emplace(threadLabel, message).second) return;
+  }
+  PrintLine(std::string("WARNING: ") + message);
+}
+
+}  // namespace
+
+std::string Printable(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = PrintableSequence(bytes, i);
+    if (length > 0) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      const uint8_t byte = static_cast<uint8_t>(bytes[i++]);
+      out += "\\x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string HintFor(const std::string& message) {
+  for (const Hint& hint : kHints) {
+    if (message == hint.message) return hint.hint;
+  }
+  return "";
+}
+
+void PrintLine(const std::string& line) {
+  const std::string text =
+      (threadLabel.empty() ? "" : Printable(threadLabel) + ": ") + Printable(line) + "\n";
+  std::lock_guard<std::mutex> lock(lineMutex);
+  if (guardBefore) guardBefore();
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+  if (guardAfter) guardAfter();
+}
+
+InputLabel::InputLabel(const std::string& input) : previous_(threadLabel) { threadLabel = input; }
+
+InputLabel::~InputLabel() { threadLabel = previous_; }
+
+void SetLineGuard(std::function<void()> before, std::function<void()> after) {
+  std::lock_guard<std::mutex> lock(lineMutex);
+  guardBefore = std::move(before);
+  guardAfter = std::move(after);
+}
+
+void RouteGdalMessages() { CPLSetErrorHandler(PrintGdalMessage); }
