@@ -10,6 +10,7 @@
 
 #include "host/TfioFile.h"
 #include "minihost/HostControl.h"
+#include "minihost/WriteTap.h"
 
 struct tfio_File {
   FILE* stream;
@@ -73,7 +74,7 @@ size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file)
     errno = errnoValue != 0 ? errnoValue : EIO;
     return written;
   }
-  return std::fwrite(data, size, count, file->stream);
+  return minihost::TapWrite(file->stream, data, size, std::fwrite(data, size, count, file->stream));
 }
 
 int64_t tfio_ftello(tfio_File* file) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <boost/make_shared.hpp>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "host/TerrException.h"
 #include "minihost/HostControl.h"
@@ -73,37 +75,65 @@ std::wstring LastGdalMessage(const std::wstring& fallback) {
   return message != nullptr && *message != '\0' ? FromUtf8(message) : fallback;
 }
 
-// Reads rows [firstRow, lastRow] and columns [firstColumn, lastColumn] of band
-// into out (rows packed at the area's width), the parts outside the image
-// repeating its last row and column.
-void ReadClamped(GDALRasterBand* band, long width, long height, const tamsor::raster::GridBoundary& area,
-                 GDALDataType type, unsigned char* out, TerrException& error) {
-  const long columns = area.LastColumn() - area.FirstColumn() + 1;
-  const long rows = area.LastRow() - area.FirstRow() + 1;
+// The part of an area that lies inside the image, and where it starts in the area.
+struct Inside {
+  long x0, y0, columns, rows;  // in the image
+  long left, top;              // offset in the area
+};
+
+Inside InsideOf(const tamsor::raster::GridBoundary& area, long width, long height) {
   const long x0 = std::clamp(area.FirstColumn(), 0L, width - 1),
              x1 = std::clamp(area.LastColumn(), 0L, width - 1);
   const long y0 = std::clamp(area.FirstRow(), 0L, height - 1),
              y1 = std::clamp(area.LastRow(), 0L, height - 1);
-  const long readColumns = x1 - x0 + 1, readRows = y1 - y0 + 1;
-  const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
-  std::vector<unsigned char> inside(static_cast<size_t>(readColumns) * readRows * sample);
-  if (band->RasterIO(GF_Read, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(readColumns),
-                     static_cast<int>(readRows), inside.data(), static_cast<int>(readColumns),
-                     static_cast<int>(readRows), type, 0, 0, nullptr) != CE_None) {
-    error.Throw(__LINE__, LastGdalMessage(L"GDAL could not read the raster.").c_str());
-  }
-  for (long row = 0; row < rows; ++row) {
-    const long sourceRow = std::clamp(area.FirstRow() + row, y0, y1) - y0;
-    unsigned char* target = out + static_cast<size_t>(row) * columns * sample;
-    for (long column = 0; column < columns; ++column) {
-      const long sourceColumn = std::clamp(area.FirstColumn() + column, x0, x1) - x0;
-      std::memcpy(target + column * sample,
-                  &inside[(static_cast<size_t>(sourceRow) * readColumns + sourceColumn) * sample], sample);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, x0 - area.FirstColumn(), y0 - area.FirstRow()};
+}
+
+// Fills the parts of a plane of columns × rows samples outside the inside part
+// by repeating its edge columns, then its edge rows.
+void RepeatEdges(unsigned char* plane, long columns, long rows, const Inside& inside, size_t sample) {
+  const size_t rowBytes = static_cast<size_t>(columns) * sample;
+  const long right = inside.left + inside.columns;
+  if (inside.left > 0 || right < columns) {
+    for (long row = inside.top; row < inside.top + inside.rows; ++row) {
+      unsigned char* line = plane + static_cast<size_t>(row) * rowBytes;
+      for (long column = 0; column < inside.left; ++column)
+        std::memcpy(line + column * sample, line + inside.left * sample, sample);
+      for (long column = right; column < columns; ++column)
+        std::memcpy(line + column * sample, line + (right - 1) * sample, sample);
     }
   }
+  for (long row = 0; row < inside.top; ++row)
+    std::memcpy(plane + row * rowBytes, plane + inside.top * rowBytes, rowBytes);
+  for (long row = inside.top + inside.rows; row < rows; ++row)
+    std::memcpy(plane + row * rowBytes, plane + (inside.top + inside.rows - 1) * rowBytes, rowBytes);
+}
+
+bool capBlockCache = false;
+
+// Raises GDAL's block cache to what reading dataset strip by strip needs: two
+// strips of whole block rows of every band (the one read and the one read
+// ahead), and room for the other datasets open at the same time.
+void FitBlockCache(GDALDataset& dataset, long stripRows) {
+  static std::mutex mutex;
+  static GIntBig largest = 0;
+  GDALRasterBand* band = dataset.GetRasterBand(1);
+  int blockColumns = 0, blockRows = 0;
+  band->GetBlockSize(&blockColumns, &blockRows);
+  if (blockColumns <= 0 || blockRows <= 0) return;
+  const GIntBig across = (dataset.GetRasterXSize() + blockColumns - 1) / blockColumns;
+  const GIntBig down = (stripRows + blockRows - 1) / blockRows + 1;
+  const GIntBig need = 2 * across * down * blockColumns * blockRows *
+                           GDALGetDataTypeSizeBytes(band->GetRasterDataType()) * dataset.GetRasterCount() +
+                       (GIntBig{16} << 20);
+  std::lock_guard<std::mutex> lock(mutex);
+  largest = std::max(largest, need);
+  GDALSetCacheMax64(largest);
 }
 
 }  // namespace
+
+void CapGdalBlockCacheToStrips() { capBlockCache = true; }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) {
   static const bool registered = (GDALAllRegister(), true);
@@ -120,7 +150,9 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
     GDALClose(dataset);
     error.Throw(__LINE__, (FromUtf8(path) + L" has no raster bands.").c_str());
   }
-  return boost::shared_ptr<GdalDataSource>(new GdalDataSource(dataset));
+  boost::shared_ptr<GdalDataSource> source(new GdalDataSource(dataset));
+  if (capBlockCache) FitBlockCache(*dataset, source->GetStripLayout().stripRows);
+  return source;
 }
 
 GdalDataSource::GdalDataSource(GDALDataset* dataset)
@@ -214,16 +246,46 @@ void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundar
     target->Resize(columns, rows, static_cast<int>(bands_.size()), pixelType);
   }
   const GDALDataType type = GdalTypeOf(pixelType);
+  const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
+  const Inside inside = InsideOf(area, width_, height_);
+  const GSpacing lineSpace = static_cast<GSpacing>(columns * sample);
+  const size_t offset = static_cast<size_t>(inside.top) * columns * sample + inside.left * sample;
   std::vector<unsigned char*> buffers = target->GetBandBuffers();
-  for (size_t i = 0; i < bands_.size(); ++i) {
-    ReadClamped(dataset_->GetRasterBand(bands_[i]), width_, height_, area, type, buffers[i], error);
+  // Every band in one call, straight into the block's buffers.
+  if (!buffers.empty() &&
+      dataset_->RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
+                         static_cast<int>(inside.columns), static_cast<int>(inside.rows), buffers[0] + offset,
+                         static_cast<int>(inside.columns), static_cast<int>(inside.rows), type,
+                         static_cast<int>(bands_.size()), bands_.data(), static_cast<GSpacing>(sample),
+                         lineSpace, static_cast<GSpacing>(target->BandSpacing()), nullptr) != CE_None) {
+    error.Throw(__LINE__, LastGdalMessage(L"GDAL could not read the raster.").c_str());
+  }
+  const bool edges = inside.columns != columns || inside.rows != rows;
+  if (edges) {
+    for (unsigned char* plane : buffers) RepeatEdges(plane, columns, rows, inside, sample);
   }
   if (allValid_) {
     target->ClearMask();
-  } else {
-    ReadClamped(dataset_->GetRasterBand(1)->GetMaskBand(), width_, height_, area, GDT_Byte,
-                target->MaskBuffer().Data(), error);
+    return;
   }
+  unsigned char* mask = target->MaskBuffer().Data();
+  if (dataset_->GetRasterBand(1)->GetMaskBand()->RasterIO(
+          GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0), static_cast<int>(inside.columns),
+          static_cast<int>(inside.rows), mask + offset / sample, static_cast<int>(inside.columns),
+          static_cast<int>(inside.rows), GDT_Byte, 1, static_cast<GSpacing>(columns), nullptr) != CE_None) {
+    error.Throw(__LINE__, LastGdalMessage(L"GDAL could not read the raster.").c_str());
+  }
+  if (edges) RepeatEdges(mask, columns, rows, inside, 1);
+}
+
+StripLayout GdalDataSource::GetStripLayout() const {
+  // Whole rows of the source's blocks, at least 64 rows, so that each block is decoded once.
+  int blockColumns = 0, blockRows = 0;
+  dataset_->GetRasterBand(1)->GetBlockSize(&blockColumns, &blockRows);
+  StripLayout layout;
+  if (blockRows > 0)
+    layout.stripRows = (std::max(64L, static_cast<long>(blockRows)) + blockRows - 1) / blockRows * blockRows;
+  return layout;
 }
 
 }  // namespace minihost

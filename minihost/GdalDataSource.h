@@ -41,6 +41,8 @@ class GdalDataSource : public HostRaster {
   // Rows below the image read as its last row, columns right of it as its last
   // column; the mask is GDAL's mask band of band 1 (255 valid).
   void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) override;
+  // Strips of whole rows of the dataset's blocks.
+  StripLayout GetStripLayout() const override;
 
  private:
   explicit GdalDataSource(GDALDataset* dataset);
@@ -55,5 +57,9 @@ class GdalDataSource : public HostRaster {
   AttributeTable table_;
   bool hasTable_ = false;
 };
+
+// From now on GDAL's block cache is sized to what the rasters opened need for
+// their strips (memory that follows the width), not GDAL's default share of RAM.
+void CapGdalBlockCacheToStrips();
 
 }  // namespace minihost

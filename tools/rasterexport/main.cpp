@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FormatListing.h"
+#include "GdalDefaults.h"
 #include "Options.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
@@ -35,6 +36,7 @@ int Export(const Options& options) {
         [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout)); });
   }
 
+  ApplyGdalDefaults();
   boost::shared_ptr<tgrid::GriddedDataSource> source = minihost::GdalDataSource::Open(options.input);
   std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
   if (options.format == "PNG") {
