@@ -67,6 +67,7 @@ class PixelBlock : public IPixelBlock {
   BandBuffer& MaskBuffer();
   // Every pixel valid, with no mask band held: GetMask fills 255.
   void ClearMask();
+  bool HasMask() const { return static_cast<bool>(mask_); }
 
  private:
   long columns_ = 0, rows_ = 0;

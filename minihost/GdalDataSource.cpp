@@ -110,6 +110,17 @@ void RepeatEdges(unsigned char* plane, long columns, long rows, const Inside& in
 }
 
 bool capBlockCache = false;
+bool readAheadEnabled = true;
+bool decodeOnAllCores = false;
+
+// GDAL's multi-threaded GeoTIFF decoding pays for compressed blocks only; for
+// raw ones its per-request set-up costs more than the copy it shares out.
+bool WorthDecodingOnAllCores(GDALDataset& dataset) {
+  GDALDriver* driver = dataset.GetDriver();
+  if (driver == nullptr || !EQUAL(driver->GetDescription(), "GTiff")) return false;
+  const char* compression = dataset.GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+  return compression != nullptr && !EQUAL(compression, "NONE");
+}
 
 // Raises GDAL's block cache to what reading dataset strip by strip needs: two
 // strips of whole block rows of every band (the one read and the one read
@@ -135,6 +146,10 @@ void FitBlockCache(GDALDataset& dataset, long stripRows) {
 
 void CapGdalBlockCacheToStrips() { capBlockCache = true; }
 
+void SetGdalReadAhead(bool enabled) { readAheadEnabled = enabled; }
+
+void DecodeCompressedGdalRastersOnAllCores() { decodeOnAllCores = true; }
+
 boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) {
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
@@ -142,6 +157,11 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
   CPLErrorReset();
   CPLPushErrorHandler(CPLQuietErrorHandler);
   GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset)) {
+    GDALClose(dataset);
+    const char* const options[] = {"NUM_THREADS=ALL_CPUS", nullptr};
+    dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, options);
+  }
   CPLPopErrorHandler();
   if (dataset == nullptr) {
     error.Throw(__LINE__, LastGdalMessage(L"GDAL cannot open " + FromUtf8(path) + L".").c_str());
@@ -195,7 +215,10 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
   }
 }
 
-GdalDataSource::~GdalDataSource() { GDALClose(dataset_); }
+GdalDataSource::~GdalDataSource() {
+  readAhead_.reset();
+  GDALClose(dataset_);
+}
 
 boost::shared_ptr<tamsor::raster::Boundary> GdalDataSource::GetBoundary() const {
   return boost::make_shared<MiniBoundary>(static_cast<double>(width_), static_cast<double>(height_),
@@ -245,6 +268,27 @@ void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundar
       target->BandCount() != static_cast<int>(bands_.size())) {
     target->Resize(columns, rows, static_cast<int>(bands_.size()), pixelType);
   }
+  if (readAheadEnabled && !readAhead_) {
+    readAhead_.reset(new ReadAhead(
+        width_, height_, GetStripLayout().stripRows, static_cast<int>(bands_.size()), pixelType_,
+        [this](long firstRow, long rows, tpxm::PixelBlock& chunk) {
+          TerrException chunkError(kFile, "minihost::GdalDataSource::ReadPixelBlock");
+          ReadArea(tamsor::raster::GridBoundary(0, firstRow, width_ - 1, firstRow + rows - 1, nullptr), chunk,
+                   pixelType_, chunkError);
+        }));
+  }
+  if (!readAhead_) {
+    ReadArea(area, *target, pixelType, error);
+  } else if (!readAhead_->Serve(area, *target)) {
+    readAhead_->Exclusive([&] { ReadArea(area, *target, pixelType, error); });
+  }
+}
+
+void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block,
+                              int pixelType, TerrException& error) {
+  tpxm::PixelBlock* target = &block;
+  const long columns = area.LastColumn() - area.FirstColumn() + 1;
+  const long rows = area.LastRow() - area.FirstRow() + 1;
   const GDALDataType type = GdalTypeOf(pixelType);
   const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
   const Inside inside = InsideOf(area, width_, height_);

@@ -2,10 +2,13 @@
 // A host raster over a file that GDAL reads.
 
 #include <boost/shared_ptr.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/TerrException.h"
 #include "minihost/HostRaster.h"
+#include "minihost/ReadAhead.h"
 
 class GDALDataset;
 
@@ -46,6 +49,10 @@ class GdalDataSource : public HostRaster {
 
  private:
   explicit GdalDataSource(GDALDataset* dataset);
+  // Reads an area into block (every band in one GDAL call, then the mask), the
+  // parts outside the image repeating its edges.
+  void ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block, int pixelType,
+                TerrException& error);
 
   GDALDataset* dataset_;
   long width_, height_;
@@ -56,10 +63,19 @@ class GdalDataSource : public HostRaster {
   Georeferencing georeferencing_;
   AttributeTable table_;
   bool hasTable_ = false;
+  std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
 };
 
 // From now on GDAL's block cache is sized to what the rasters opened need for
 // their strips (memory that follows the width), not GDAL's default share of RAM.
 void CapGdalBlockCacheToStrips();
+
+// Whether GdalDataSource reads the next strip ahead on a thread of its own
+// (default true; the output is the same either way).
+void SetGdalReadAhead(bool enabled);
+
+// From now on compressed GeoTIFFs are opened for GDAL's multi-threaded
+// decoding on every core (the GDAL_NUM_THREADS of GDAL, for one dataset).
+void DecodeCompressedGdalRastersOnAllCores();
 
 }  // namespace minihost

@@ -11,6 +11,9 @@ namespace {
 
 // Bytes queued for a consumer before the writer waits for it.
 constexpr size_t kQueueLimit = size_t{16} << 20;
+// Writes are gathered into chunks of this size, so that the consumer is woken
+// once per chunk, not once per write.
+constexpr size_t kChunkBytes = size_t{256} << 10;
 
 struct Registry {
   std::mutex mutex;
@@ -66,6 +69,7 @@ void TappedFile::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;
   chunks_.clear();
+  gathering_.clear();
   queuedBytes_ = 0;
   changed_.notify_all();
 }
@@ -85,10 +89,13 @@ void TappedFile::Append(const uint8_t* bytes, size_t size, int64_t offset) {
   }
   receivedBytes_ += static_cast<int64_t>(size);
   if (finished_) return;
+  gathering_.insert(gathering_.end(), bytes, bytes + size);
+  if (gathering_.size() < kChunkBytes) return;
   changed_.wait(lock, [this] { return queuedBytes_ < kQueueLimit || finished_ || state_ != Writing; });
   if (finished_ || state_ != Writing) return;
-  chunks_.emplace_back(bytes, bytes + size);
-  queuedBytes_ += size;
+  queuedBytes_ += gathering_.size();
+  chunks_.push_back(std::move(gathering_));
+  gathering_.clear();
   changed_.notify_all();
 }
 
@@ -97,6 +104,7 @@ void TappedFile::End(int64_t fileSize) {
   if (state_ == Writing) {
     complete_ = fileSize == receivedBytes_;
     state_ = complete_ ? Ended : Abandoned;
+    if (complete_ && !finished_ && !gathering_.empty()) chunks_.push_back(std::move(gathering_));
   }
   changed_.notify_all();
 }
@@ -105,6 +113,7 @@ void TappedFile::Abandon() {
   std::lock_guard<std::mutex> lock(mutex_);
   state_ = Abandoned;
   chunks_.clear();
+  gathering_.clear();
   queuedBytes_ = 0;
   changed_.notify_all();
 }

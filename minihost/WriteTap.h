@@ -53,6 +53,7 @@ class TappedFile {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<uint8_t>> chunks_;
+  std::vector<uint8_t> gathering_;  // written bytes not yet a whole chunk
   size_t queuedBytes_ = 0;
   int64_t receivedBytes_ = 0;
   State state_ = Writing;

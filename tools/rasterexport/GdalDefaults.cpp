@@ -7,7 +7,7 @@
 
 void ApplyGdalDefaults() {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
-    CPLSetConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
+    minihost::DecodeCompressedGdalRastersOnAllCores();
   }
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
   minihost::DecodeJpegsAsTheyAreWritten();
