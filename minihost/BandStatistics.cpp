@@ -7,78 +7,95 @@ namespace minihost {
 
 namespace {
 
-// Samples counted into 32-bit sub-histograms before they are folded into the
-// 64-bit totals: no sub-histogram can overflow within one run.
+// Samples added between folds: no 32-bit counter can overflow.
+constexpr uint64_t kFoldAfter = uint64_t{1} << 31;
 constexpr size_t kRun = size_t{1} << 30;
-constexpr int kWays = 4;
-
-struct SubHistograms {
-  uint32_t ways[kWays][257];  // bin 256 takes the masked samples
-
-  SubHistograms() { std::fill(&ways[0][0], &ways[0][0] + kWays * 257, 0u); }
-
-  void FoldInto(std::array<uint64_t, 256>& counts) const {
-    for (int value = 0; value < 256; ++value) {
-      uint64_t total = 0;
-      for (int way = 0; way < kWays; ++way) total += ways[way][value];
-      counts[value] += total;
-    }
-  }
-};
 
 }  // namespace
 
-void ByteHistogram::Add(const uint8_t* samples, size_t count) { AddInterleaved(samples, 1, count); }
+ByteHistogram::ByteHistogram() { std::fill(&ways_[0][0], &ways_[0][0] + kWays * 257, 0u); }
 
-void ByteHistogram::AddInterleaved(const uint8_t* samples, size_t stride, size_t pixels) {
-  while (pixels > 0) {
-    const size_t run = std::min(pixels, kRun);
-    SubHistograms sub;
+void ByteHistogram::Fold() {
+  for (int value = 0; value < 256; ++value) {
+    for (int way = 0; way < kWays; ++way) totals_[value] += ways_[way][value];
+  }
+  std::fill(&ways_[0][0], &ways_[0][0] + kWays * 257, 0u);
+  sinceFold_ = 0;
+}
+
+void ByteHistogram::Reserve(size_t count) {
+  if (sinceFold_ + count > kFoldAfter) Fold();
+  sinceFold_ += count;
+}
+
+void ByteHistogram::Add(const uint8_t* samples, size_t count) {
+  while (count > 0) {
+    const size_t run = std::min(count, kRun);
+    Reserve(run);
     size_t i = 0;
     for (; i + kWays <= run; i += kWays) {
-      const uint8_t* p = samples + i * stride;
-      ++sub.ways[0][p[0]];
-      ++sub.ways[1][p[stride]];
-      ++sub.ways[2][p[2 * stride]];
-      ++sub.ways[3][p[3 * stride]];
+      ++ways_[0][samples[i]];
+      ++ways_[1][samples[i + 1]];
+      ++ways_[2][samples[i + 2]];
+      ++ways_[3][samples[i + 3]];
     }
-    for (; i < run; ++i) ++sub.ways[0][samples[i * stride]];
-    sub.FoldInto(counts_);
-    samples += run * stride;
-    pixels -= run;
+    for (; i < run; ++i) ++ways_[0][samples[i]];
+    samples += run;
+    count -= run;
   }
 }
 
 void ByteHistogram::AddMasked(const uint8_t* samples, const uint8_t* mask, size_t count) {
   while (count > 0) {
     const size_t run = std::min(count, kRun);
-    SubHistograms sub;
+    Reserve(run);
     size_t i = 0;
     for (; i + kWays <= run; i += kWays) {
-      for (int way = 0; way < kWays; ++way) {
-        const unsigned bin = mask[i + way] == 255 ? samples[i + way] : 256u;
-        ++sub.ways[way][bin];
-      }
+      for (int way = 0; way < kWays; ++way) ++ways_[way][mask[i + way] == 255 ? samples[i + way] : 256u];
     }
-    for (; i < run; ++i) ++sub.ways[0][mask[i] == 255 ? samples[i] : 256u];
-    sub.FoldInto(counts_);
+    for (; i < run; ++i) ++ways_[0][mask[i] == 255 ? samples[i] : 256u];
     samples += run;
     mask += run;
     count -= run;
   }
 }
 
-void ByteHistogram::Merge(const ByteHistogram& other) {
-  for (int value = 0; value < 256; ++value) counts_[value] += other.counts_[value];
+void ByteHistogram::AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands) {
+  if (components == 1) {
+    bands[0].Add(pixels, count);
+    return;
+  }
+  while (count > 0) {
+    const size_t run = std::min(count, kRun);
+    for (int c = 0; c < components; ++c) bands[c].Reserve(run);
+    size_t i = 0;
+    // Two pixels at a time into alternate sub-histograms of each band.
+    for (; i + 2 <= run; i += 2) {
+      const uint8_t* p = pixels + i * components;
+      for (int c = 0; c < components; ++c) {
+        ++bands[c].ways_[0][p[c]];
+        ++bands[c].ways_[1][p[components + c]];
+      }
+    }
+    for (; i < run; ++i) {
+      for (int c = 0; c < components; ++c) ++bands[c].ways_[2][pixels[i * components + c]];
+    }
+    pixels += run * components;
+    count -= run;
+  }
 }
 
 BandSummary ByteHistogram::Summarise() const {
   BandSummary summary;
   // The sum of 8-bit samples fits 64 bits up to 2^56 samples.
+  std::array<uint64_t, 256> counts = totals_;
+  for (int value = 0; value < 256; ++value) {
+    for (int way = 0; way < kWays; ++way) counts[value] += ways_[way][value];
+  }
   uint64_t sum = 0;
   int minimum = -1, maximum = -1;
   for (int value = 0; value < 256; ++value) {
-    const uint64_t n = counts_[value];
+    const uint64_t n = counts[value];
     if (n == 0) continue;
     if (minimum < 0) minimum = value;
     maximum = value;
@@ -94,7 +111,7 @@ BandSummary ByteHistogram::Summarise() const {
   long double squares = 0;
   for (int value = minimum; value <= maximum; ++value) {
     const long double delta = value - mean;
-    squares += static_cast<long double>(counts_[value]) * delta * delta;
+    squares += static_cast<long double>(counts[value]) * delta * delta;
   }
   summary.mean = static_cast<double>(mean);
   summary.stdDev = static_cast<double>(std::sqrt(squares / count));

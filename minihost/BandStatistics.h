@@ -13,23 +13,32 @@ struct BandSummary {
   double minimum = 0, maximum = 0, mean = 0, stdDev = 0;
 };
 
-// The histogram of an 8-bit band. Counting runs over several sub-histograms so
-// that runs of equal samples do not serialise on one counter; the summary
+// The histogram of an 8-bit band. Counting runs over several 32-bit
+// sub-histograms, so that runs of equal samples do not serialise on one
+// counter, folded into 64-bit totals before any can overflow; the summary
 // works over the 256 counts, never over the samples.
 class ByteHistogram {
  public:
+  ByteHistogram();
+
   // Every sample valid.
   void Add(const uint8_t* samples, size_t count);
   // Samples whose mask byte is 255.
   void AddMasked(const uint8_t* samples, const uint8_t* mask, size_t count);
-  // Every stride-th sample from samples[0] (one band of interleaved pixels).
-  void AddInterleaved(const uint8_t* samples, size_t stride, size_t pixels);
-  void Merge(const ByteHistogram& other);
+  // Pixels of components interleaved samples (1 to 4), component c into bands[c].
+  static void AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands);
 
   BandSummary Summarise() const;
 
  private:
-  std::array<uint64_t, 256> counts_{};
+  static constexpr int kWays = 4;
+  // Makes room for count more samples in the sub-histograms.
+  void Reserve(size_t count);
+  void Fold();
+
+  std::array<uint64_t, 256> totals_{};
+  uint32_t ways_[kWays][257];  // bin 256 takes the masked samples
+  uint64_t sinceFold_ = 0;
 };
 
 // Running statistics of samples of any type (Welford's update).

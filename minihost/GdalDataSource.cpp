@@ -75,6 +75,50 @@ std::wstring LastGdalMessage(const std::wstring& fallback) {
   return message != nullptr && *message != '\0' ? FromUtf8(message) : fallback;
 }
 
+// The first failure GDAL reports on this thread while it lives (GDAL may reset
+// its last error before a failed read returns); warnings go on as usual.
+class FirstGdalFailure {
+ public:
+  FirstGdalFailure() { CPLPushErrorHandlerEx(&Collect, this); }
+  FirstGdalFailure(const FirstGdalFailure&) = delete;
+  FirstGdalFailure& operator=(const FirstGdalFailure&) = delete;
+  ~FirstGdalFailure() { CPLPopErrorHandler(); }
+  bool Caught() const { return !message_.empty(); }
+  std::wstring Message() const {
+    return message_.empty() ? LastGdalMessage(L"GDAL could not read the raster.") : FromUtf8(message_);
+  }
+
+ private:
+  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum number, const char* message) {
+    auto* self = static_cast<FirstGdalFailure*>(CPLGetErrorHandlerUserData());
+    if (level < CE_Failure) {
+      CPLDefaultErrorHandler(level, number, message);
+    } else if (self->message_.empty() && message != nullptr) {
+      self->message_ = message;
+    }
+  }
+  std::string message_;
+};
+
+// GDAL's message for a failed read of every band over a window. A read decoded
+// on GDAL's worker threads reports its failure there, so the window is read
+// once more on this thread through a handle of the file without them.
+std::wstring ReadFailure(GDALDataset& dataset, int x, int y, int columns, int rows, std::vector<int> bands,
+                         GDALDataType type, const FirstGdalFailure& failure) {
+  if (failure.Caught()) return failure.Message();
+  const FirstGdalFailure again;
+  GDALDataset* plain = GDALDataset::Open(dataset.GetDescription(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  bool failedAgain = false;
+  if (plain != nullptr) {
+    std::vector<unsigned char> scratch(static_cast<size_t>(columns) * rows * bands.size() *
+                                       GDALGetDataTypeSizeBytes(type));
+    failedAgain = plain->RasterIO(GF_Read, x, y, columns, rows, scratch.data(), columns, rows, type,
+                                  static_cast<int>(bands.size()), bands.data(), 0, 0, 0, nullptr) != CE_None;
+    GDALClose(plain);
+  }
+  return failedAgain && again.Caught() ? again.Message() : failure.Message();
+}
+
 // The part of an area that lies inside the image, and where it starts in the area.
 struct Inside {
   long x0, y0, columns, rows;  // in the image
@@ -148,7 +192,7 @@ void CapGdalBlockCacheToStrips() { capBlockCache = true; }
 
 void SetGdalReadAhead(bool enabled) { readAheadEnabled = enabled; }
 
-void DecodeCompressedGdalRastersOnAllCores() { decodeOnAllCores = true; }
+void SetGdalDecodeOnAllCores(bool enabled) { decodeOnAllCores = enabled; }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) {
   static const bool registered = (GDALAllRegister(), true);
@@ -295,6 +339,7 @@ void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::Pi
   const GSpacing lineSpace = static_cast<GSpacing>(columns * sample);
   const size_t offset = static_cast<size_t>(inside.top) * columns * sample + inside.left * sample;
   std::vector<unsigned char*> buffers = target->GetBandBuffers();
+  const FirstGdalFailure failure;
   // Every band in one call, straight into the block's buffers.
   if (!buffers.empty() &&
       dataset_->RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
@@ -302,7 +347,10 @@ void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::Pi
                          static_cast<int>(inside.columns), static_cast<int>(inside.rows), type,
                          static_cast<int>(bands_.size()), bands_.data(), static_cast<GSpacing>(sample),
                          lineSpace, static_cast<GSpacing>(target->BandSpacing()), nullptr) != CE_None) {
-    error.Throw(__LINE__, LastGdalMessage(L"GDAL could not read the raster.").c_str());
+    error.Throw(__LINE__, ReadFailure(*dataset_, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
+                                      static_cast<int>(inside.columns), static_cast<int>(inside.rows), bands_,
+                                      type, failure)
+                              .c_str());
   }
   const bool edges = inside.columns != columns || inside.rows != rows;
   if (edges) {
@@ -317,7 +365,7 @@ void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::Pi
           GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0), static_cast<int>(inside.columns),
           static_cast<int>(inside.rows), mask + offset / sample, static_cast<int>(inside.columns),
           static_cast<int>(inside.rows), GDT_Byte, 1, static_cast<GSpacing>(columns), nullptr) != CE_None) {
-    error.Throw(__LINE__, LastGdalMessage(L"GDAL could not read the raster.").c_str());
+    error.Throw(__LINE__, failure.Message().c_str());
   }
   if (edges) RepeatEdges(mask, columns, rows, inside, 1);
 }

@@ -74,8 +74,8 @@ void CapGdalBlockCacheToStrips();
 // (default true; the output is the same either way).
 void SetGdalReadAhead(bool enabled);
 
-// From now on compressed GeoTIFFs are opened for GDAL's multi-threaded
-// decoding on every core (the GDAL_NUM_THREADS of GDAL, for one dataset).
-void DecodeCompressedGdalRastersOnAllCores();
+// Whether compressed GeoTIFFs opened from now on use GDAL's multi-threaded
+// decoding on every core (GDAL_NUM_THREADS, for that dataset alone; default false).
+void SetGdalDecodeOnAllCores(bool enabled);
 
 }  // namespace minihost

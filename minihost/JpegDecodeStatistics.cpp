@@ -146,9 +146,7 @@ bool DecodeStream(ByteFeed& feed, JpegStatistics& out, const DecodeProgress& pro
   while (info.output_scanline < info.output_height) {
     const JDIMENSION got = jpeg_read_scanlines(&info, rows, rowsAtOnce);
     for (JDIMENSION r = 0; r < got; ++r) {
-      for (int c = 0; c < components; ++c) {
-        out.bands[c].AddInterleaved(rows[r] + c, static_cast<size_t>(components), info.output_width);
-      }
+      ByteHistogram::AddPixels(rows[r], components, info.output_width, out.bands.data());
     }
     if (progress) progress(static_cast<long>(info.output_scanline), static_cast<long>(info.output_height));
   }

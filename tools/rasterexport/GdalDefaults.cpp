@@ -7,7 +7,7 @@
 
 void ApplyGdalDefaults() {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
-    minihost::DecodeCompressedGdalRastersOnAllCores();
+    minihost::SetGdalDecodeOnAllCores(true);
   }
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
   minihost::DecodeJpegsAsTheyAreWritten();
