@@ -9,7 +9,9 @@
 //   (a) 6028 x 3391 RGB, pixel-interleaved, one-row strips, JPEG q87   <= 0.60
 //   (b) 10000 x 10000 RGB, 256 x 256 tiles, deflate, JPEG q87          <= 0.40
 //   (c) PNG of (a), against an RGBA VRT of the same source            <= 0.95
-// and peak resident memory (wait4) at most half of gdal_translate's. Each case
+// and peak resident memory (wait4) at most half of gdal_translate's; then
+//   (d) 20000 x 20000 RGB (tiled, deflate, one colour), JPEG: peak RSS < 150 MiB.
+// Each case
 // also prints the ratio against plain gdal_translate (no statistics) and an
 // A/A control (ours against ours). The children inherit this process's CPU
 // affinity: run it under taskset to choose the cores. The inputs are made in a
@@ -39,6 +41,8 @@ extern char** environ;
 namespace {
 
 const double kControlTolerance = 0.02;
+const int kLargeSide = 20000;
+const double kLargeLimitMiB = 150;
 
 std::string Directory(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
@@ -88,6 +92,18 @@ bool WriteGeoTiff(const std::string& path, int width, int height, const std::vec
                                                     const_cast<uint8_t*>(image.bands[band].data()), width,
                                                     height, GDT_Byte, 0, 0, nullptr) == CE_None;
   }
+  GDALClose(dataset);
+  return ok;
+}
+
+// 20000 x 20000 RGB of one colour per band, deflated tiles: large, small on disk.
+bool WriteLargeFlatTiff(const std::string& path) {
+  const char* const options[] = {"TILED=YES", "COMPRESS=DEFLATE", nullptr};
+  GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      path.c_str(), kLargeSide, kLargeSide, 3, GDT_Byte, const_cast<char**>(options));
+  if (dataset == nullptr) return false;
+  bool ok = true;
+  for (int band = 1; band <= 3 && ok; ++band) ok = dataset->GetRasterBand(band)->Fill(40.0 * band) == CE_None;
   GDALClose(dataset);
   return ok;
 }
@@ -157,13 +173,14 @@ Outcome RunCase(const Case& c, const std::string& dir, const std::string& raster
 
 // Writes the GeoTIFF inputs in a child process; true when they exist.
 bool MakeInputs(const std::string& dir) {
-  if (access((dir + "/tiles.tif").c_str(), R_OK) == 0) return true;
+  if (access((dir + "/large.tif").c_str(), R_OK) == 0) return true;
   const pid_t pid = fork();
   if (pid == 0) {
     GDALAllRegister();
     CPLSetConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
     const bool made = WriteGeoTiff(dir + "/strips.tif", 6028, 3391, {"INTERLEAVE=PIXEL", "BLOCKYSIZE=1"}) &&
-                      WriteGeoTiff(dir + "/tiles.tif", 10000, 10000, {"TILED=YES", "COMPRESS=DEFLATE"});
+                      WriteGeoTiff(dir + "/tiles.tif", 10000, 10000, {"TILED=YES", "COMPRESS=DEFLATE"}) &&
+                      WriteLargeFlatTiff(dir + "/large.tif");
     _exit(made ? 0 : 1);
   }
   int status = 0;
@@ -205,6 +222,14 @@ int main(int argc, char** argv) {
     worst = std::max(worst, outcome.ratio);
     ok &= outcome.ok;
   }
+  double largePeak = 0;
+  const bool large = Run({rasterexport, "-q", dir + "/large.tif", dir + "/large.jpg"}, largePeak);
+  std::printf("(d) 20000 x 20000 RGB JPEG: peak RSS %.1f MiB, limit %.0f MiB: %s\n", largePeak,
+              kLargeLimitMiB,
+              !large                       ? "FAILED"
+              : largePeak < kLargeLimitMiB ? "met"
+                                           : "MISSED");
+  ok &= large;
   if (!keep) std::system(("rm -rf " + dir).c_str());
   std::printf("ratio %.3f\n", worst);
   return ok ? 0 : 1;

@@ -166,9 +166,9 @@ bool WorthDecodingOnAllCores(GDALDataset& dataset) {
   return compression != nullptr && !EQUAL(compression, "NONE");
 }
 
-// Raises GDAL's block cache to what reading dataset strip by strip needs: two
-// strips of whole block rows of every band (the one read and the one read
-// ahead), and room for the other datasets open at the same time.
+// Sets GDAL's block cache to what reading a dataset strip by strip needs, the
+// largest need of the datasets opened so far: a strip is whole block rows read
+// in one request, so its blocks (every band's) are needed once, together.
 void FitBlockCache(GDALDataset& dataset, long stripRows) {
   static std::mutex mutex;
   static GIntBig largest = 0;
@@ -177,10 +177,10 @@ void FitBlockCache(GDALDataset& dataset, long stripRows) {
   band->GetBlockSize(&blockColumns, &blockRows);
   if (blockColumns <= 0 || blockRows <= 0) return;
   const GIntBig across = (dataset.GetRasterXSize() + blockColumns - 1) / blockColumns;
-  const GIntBig down = (stripRows + blockRows - 1) / blockRows + 1;
-  const GIntBig need = 2 * across * down * blockColumns * blockRows *
+  const GIntBig down = (stripRows + blockRows - 1) / blockRows;
+  const GIntBig need = across * down * blockColumns * blockRows *
                            GDALGetDataTypeSizeBytes(band->GetRasterDataType()) * dataset.GetRasterCount() +
-                       (GIntBig{16} << 20);
+                       (GIntBig{8} << 20);
   std::lock_guard<std::mutex> lock(mutex);
   largest = std::max(largest, need);
   GDALSetCacheMax64(largest);
