@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace minihost {
 
@@ -60,28 +61,45 @@ void ByteHistogram::AddMasked(const uint8_t* samples, const uint8_t* mask, size_
   }
 }
 
-void ByteHistogram::AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands) {
-  if (components == 1) {
-    bands[0].Add(pixels, count);
-    return;
-  }
+template <int kComponents>
+void ByteHistogram::AddPixelsOf(const uint8_t* pixels, size_t count, ByteHistogram* bands) {
   while (count > 0) {
     const size_t run = std::min(count, kRun);
-    for (int c = 0; c < components; ++c) bands[c].Reserve(run);
+    for (int c = 0; c < kComponents; ++c) bands[c].Reserve(run);
     size_t i = 0;
-    // Two pixels at a time into alternate sub-histograms of each band.
+    // Two pixels at a time into alternate sub-histograms of each band. The
+    // samples are loaded first: a counter store could otherwise alias them.
     for (; i + 2 <= run; i += 2) {
-      const uint8_t* p = pixels + i * components;
-      for (int c = 0; c < components; ++c) {
-        ++bands[c].ways_[0][p[c]];
-        ++bands[c].ways_[1][p[components + c]];
+      uint8_t first[kComponents], second[kComponents];
+      std::memcpy(first, pixels + i * kComponents, kComponents);
+      std::memcpy(second, pixels + (i + 1) * kComponents, kComponents);
+      for (int c = 0; c < kComponents; ++c) {
+        ++bands[c].ways_[0][first[c]];
+        ++bands[c].ways_[1][second[c]];
       }
     }
     for (; i < run; ++i) {
-      for (int c = 0; c < components; ++c) ++bands[c].ways_[2][pixels[i * components + c]];
+      for (int c = 0; c < kComponents; ++c) ++bands[c].ways_[2][pixels[i * kComponents + c]];
     }
-    pixels += run * components;
+    pixels += run * kComponents;
     count -= run;
+  }
+}
+
+void ByteHistogram::AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands) {
+  switch (components) {
+    case 1:
+      bands[0].Add(pixels, count);
+      break;
+    case 2:
+      AddPixelsOf<2>(pixels, count, bands);
+      break;
+    case 3:
+      AddPixelsOf<3>(pixels, count, bands);
+      break;
+    default:
+      AddPixelsOf<4>(pixels, count, bands);
+      break;
   }
 }
 

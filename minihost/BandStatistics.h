@@ -35,6 +35,8 @@ class ByteHistogram {
   // Makes room for count more samples in the sub-histograms.
   void Reserve(size_t count);
   void Fold();
+  template <int kComponents>
+  static void AddPixelsOf(const uint8_t* pixels, size_t count, ByteHistogram* bands);
 
   std::array<uint64_t, 256> totals_{};
   uint32_t ways_[kWays][257];  // bin 256 takes the masked samples
