@@ -153,6 +153,23 @@ void RepeatEdges(unsigned char* plane, long columns, long rows, const Inside& in
     std::memcpy(plane + row * rowBytes, plane + (inside.top + inside.rows - 1) * rowBytes, rowBytes);
 }
 
+// Reads one band over an area (columns × rows samples of type, packed rows)
+// with one GDAL call, the parts outside the image repeating its edges.
+void ReadBandClamped(GDALRasterBand& band, const Inside& inside, long columns, long rows, GDALDataType type,
+                     unsigned char* out, TerrException& error) {
+  const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
+  const size_t offset = (static_cast<size_t>(inside.top) * columns + inside.left) * sample;
+  const FirstGdalFailure failure;
+  if (band.RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
+                    static_cast<int>(inside.columns), static_cast<int>(inside.rows), out + offset,
+                    static_cast<int>(inside.columns), static_cast<int>(inside.rows), type,
+                    static_cast<GSpacing>(sample), static_cast<GSpacing>(columns * sample),
+                    nullptr) != CE_None) {
+    error.Throw(__LINE__, failure.Message().c_str());
+  }
+  if (inside.columns != columns || inside.rows != rows) RepeatEdges(out, columns, rows, inside, sample);
+}
+
 bool capBlockCache = false;
 bool readAheadEnabled = true;
 bool decodeOnAllCores = false;
@@ -360,14 +377,8 @@ void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::Pi
     target->ClearMask();
     return;
   }
-  unsigned char* mask = target->MaskBuffer().Data();
-  if (dataset_->GetRasterBand(1)->GetMaskBand()->RasterIO(
-          GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0), static_cast<int>(inside.columns),
-          static_cast<int>(inside.rows), mask + offset / sample, static_cast<int>(inside.columns),
-          static_cast<int>(inside.rows), GDT_Byte, 1, static_cast<GSpacing>(columns), nullptr) != CE_None) {
-    error.Throw(__LINE__, failure.Message().c_str());
-  }
-  if (edges) RepeatEdges(mask, columns, rows, inside, 1);
+  ReadBandClamped(*dataset_->GetRasterBand(1)->GetMaskBand(), inside, columns, rows, GDT_Byte,
+                  target->MaskBuffer().Data(), error);
 }
 
 StripLayout GdalDataSource::GetStripLayout() const {
