@@ -105,9 +105,70 @@ void WarningFails(j_common_ptr info, int level) {
   if (level < 0) FailWith(info);
 }
 
+// Counts decoded rows into the histograms on a thread of its own: one batch
+// while the decoder fills the next.
+class RowCounter {
+ public:
+  explicit RowCounter(std::array<ByteHistogram, 3>& bands) : bands_(bands), thread_([this] { Run(); }) {}
+  RowCounter(const RowCounter&) = delete;
+  RowCounter& operator=(const RowCounter&) = delete;
+  ~RowCounter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    stopping_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    thread_.join();
+  }
+
+  // Hands rows over once the batch handed over before is counted, so that
+  // the decoder may fill that batch's rows again.
+  void Submit(JSAMPARRAY rows, JDIMENSION count, JDIMENSION width, int components) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    rows_ = rows;
+    count_ = count;
+    width_ = width;
+    components_ = components;
+    busy_ = true;
+    changed_.notify_all();
+  }
+  // Returns once every batch handed over is counted.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stopping_; });
+      if (!busy_) return;
+      lock.unlock();
+      for (JDIMENSION r = 0; r < count_; ++r)
+        ByteHistogram::AddPixels(rows_[r], components_, width_, bands_.data());
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::array<ByteHistogram, 3>& bands_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  JSAMPARRAY rows_ = nullptr;
+  JDIMENSION count_ = 0, width_ = 0;
+  int components_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 // The decode proper. Nothing here has a destructor: libjpeg's errors leave
-// through longjmp. The rows go into libjpeg's own memory.
-bool DecodeStream(ByteFeed& feed, JpegStatistics& out, const DecodeProgress& progress) {
+// through longjmp. The rows go into libjpeg's own memory, two batches that
+// the decoder and the counter take turns at.
+bool DecodeStream(ByteFeed& feed, JpegStatistics& out, const DecodeProgress& progress, RowCounter* counter) {
   jpeg_decompress_struct info;
   ErrorExit error;
   FeedSource source;
@@ -116,6 +177,7 @@ bool DecodeStream(ByteFeed& feed, JpegStatistics& out, const DecodeProgress& pro
   error.manager.emit_message = WarningFails;
   error.message[0] = '\0';
   if (setjmp(error.jump) != 0) {
+    counter->Drain();
     jpeg_destroy_decompress(&info);
     out.message = error.message;
     return false;
@@ -139,23 +201,31 @@ bool DecodeStream(ByteFeed& feed, JpegStatistics& out, const DecodeProgress& pro
   }
   jpeg_start_decompress(&info);
   const int components = info.output_components;
-  const JDIMENSION rowsAtOnce = 16;
-  JSAMPARRAY rows =
-      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                info.output_width * static_cast<JDIMENSION>(components), rowsAtOnce);
-  while (info.output_scanline < info.output_height) {
-    const JDIMENSION got = jpeg_read_scanlines(&info, rows, rowsAtOnce);
-    for (JDIMENSION r = 0; r < got; ++r) {
-      ByteHistogram::AddPixels(rows[r], components, info.output_width, out.bands.data());
+  const JDIMENSION batchRows = 32;
+  const JDIMENSION rowSamples = info.output_width * static_cast<JDIMENSION>(components);
+  JSAMPARRAY batches[2] = {
+      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, rowSamples, batchRows),
+      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, rowSamples, batchRows)};
+  for (int turn = 0; info.output_scanline < info.output_height; turn ^= 1) {
+    JDIMENSION filled = 0;
+    while (filled < batchRows && info.output_scanline < info.output_height) {
+      filled += jpeg_read_scanlines(&info, batches[turn] + filled, batchRows - filled);
     }
+    counter->Submit(batches[turn], filled, info.output_width, components);
     if (progress) progress(static_cast<long>(info.output_scanline), static_cast<long>(info.output_height));
   }
+  counter->Drain();
   out.width = static_cast<long>(info.output_width);
   out.height = static_cast<long>(info.output_height);
   out.components = components;
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
+}
+
+bool DecodeCounting(ByteFeed& feed, JpegStatistics& out, const DecodeProgress& progress) {
+  RowCounter counter(out.bands);
+  return DecodeStream(feed, out, progress, &counter);
 }
 
 // The decode that runs beside the writer of one tapped file.
@@ -174,7 +244,7 @@ std::shared_ptr<void> StartTapDecode(const uint8_t* firstBytes, size_t size,
   std::thread([decode, file] {
     TapFeed feed(*file);
     JpegStatistics statistics;
-    statistics.ok = DecodeStream(feed, statistics, [&decode](long rows, long height) {
+    statistics.ok = DecodeCounting(feed, statistics, [&decode](long rows, long height) {
       std::lock_guard<std::mutex> lock(decode->mutex);
       decode->rows = rows;
       decode->height = height;
@@ -223,7 +293,7 @@ JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress&
     return statistics;
   }
   FileFeed feed(file);
-  statistics.ok = DecodeStream(feed, statistics, progress);
+  statistics.ok = DecodeCounting(feed, statistics, progress);
   std::fclose(file);
   return statistics;
 }
