@@ -2,8 +2,9 @@
 // gdal_translate doing the same work (writing the file and computing its
 // statistics), on GeoTIFFs generated into a temporary directory.
 //
-//   bench_cli [pairs [directory]]   (default 11 interleaved pairs per comparison;
-//                                    a directory given is kept, and its inputs reused)
+//   bench_cli [pairs [directory [cases]]]   (default 11 interleaved pairs per
+//       comparison; a directory given is kept and its inputs reused; cases: the
+//       letters of the cases to run, default abcd)
 //
 // Cases, with the median wall-time target of ours / gdal_translate -stats:
 //   (a) 6028 x 3391 RGB, pixel-interleaved, one-row strips, JPEG q87   <= 0.60
@@ -192,6 +193,7 @@ bool MakeInputs(const std::string& dir) {
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
   const bool keep = argc > 2;
+  const std::string chosen = argc > 3 ? argv[3] : "abcd";
   char pattern[] = "/dev/shm/bench_cli.XXXXXX";
   if (!keep && mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
@@ -218,18 +220,19 @@ int main(int argc, char** argv) {
   double worst = 0;
   bool ok = true;
   for (const Case& c : cases) {
+    if (chosen.find(c.name[1]) == std::string::npos) continue;
     const Outcome outcome = RunCase(c, dir, rasterexport, pairs);
     worst = std::max(worst, outcome.ratio);
     ok &= outcome.ok;
   }
-  double largePeak = 0;
-  const bool large = Run({rasterexport, "-q", dir + "/large.tif", dir + "/large.jpg"}, largePeak);
-  std::printf("(d) 20000 x 20000 RGB JPEG: peak RSS %.1f MiB, limit %.0f MiB: %s\n", largePeak,
-              kLargeLimitMiB,
-              !large                       ? "FAILED"
-              : largePeak < kLargeLimitMiB ? "met"
-                                           : "MISSED");
-  ok &= large;
+  if (chosen.find('d') != std::string::npos) {
+    double largePeak = 0;
+    const bool large = Run({rasterexport, "-q", dir + "/large.tif", dir + "/large.jpg"}, largePeak);
+    const char* verdict = !large ? "FAILED" : largePeak < kLargeLimitMiB ? "met" : "MISSED";
+    std::printf("(d) 20000 x 20000 RGB JPEG: peak RSS %.1f MiB, limit %.0f MiB: %s\n", largePeak,
+                kLargeLimitMiB, verdict);
+    ok &= large;
+  }
   if (!keep) std::system(("rm -rf " + dir).c_str());
   std::printf("ratio %.3f\n", worst);
   return ok ? 0 : 1;
