@@ -13,18 +13,22 @@ class PixelBlock;
 class BandBuffer {
  public:
   BandBuffer(long columns, long rows, int bytesPerSample);
+  // A band of storage shared with the other bands of its block, starting at data.
+  BandBuffer(long columns, long rows, int bytesPerSample,
+             boost::shared_ptr<std::vector<unsigned char>> storage, unsigned char* data);
   virtual ~BandBuffer();
   virtual long GetColumnCount() const;
   virtual long GetRowCount() const;
   virtual unsigned char* GetRowPointer(long row);
 
-  unsigned char* Data() { return data_.data(); }
+  unsigned char* Data() { return data_; }
   int BytesPerSample() const { return bytesPerSample_; }
 
  private:
   long columns_, rows_;
   int bytesPerSample_;
-  std::vector<unsigned char> data_;
+  boost::shared_ptr<std::vector<unsigned char>> storage_;
+  unsigned char* data_;
 };
 
 class IPixelBlock {
@@ -56,14 +60,19 @@ class PixelBlock : public IPixelBlock {
   void Resize(long columns, long rows, int bandCount, int pixelType);
   int PixelType() const { return pixelType_; }
   int BandCount() const { return static_cast<int>(bands_.size()); }
+  // The bands lie in one allocation, each this many bytes after the one before,
+  // so that a reader can fill them all with one call.
+  size_t BandSpacing() const { return bandSpacing_; }
   // The mask band (created on first use, all valid).
   BandBuffer& MaskBuffer();
   // Every pixel valid, with no mask band held: GetMask fills 255.
   void ClearMask();
+  bool HasMask() const { return static_cast<bool>(mask_); }
 
  private:
   long columns_ = 0, rows_ = 0;
   int pixelType_ = 0;
+  size_t bandSpacing_ = 0;
   std::vector<boost::shared_ptr<BandBuffer>> bands_;
   boost::shared_ptr<BandBuffer> mask_;
 };

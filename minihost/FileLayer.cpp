@@ -13,6 +13,7 @@
 #include "host/TfioFile.h"
 #include "minihost/HostControl.h"
 #include "minihost/SaveSet.h"
+#include "minihost/WriteTap.h"
 
 struct tfio_File {
   FILE* stream;
@@ -114,7 +115,8 @@ size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file)
     minihost::saveset::RecordFailure(file->path, errno);
     return 0;
   }
-  const size_t written = std::fwrite(data, size, count, file->stream);
+  const size_t written =
+      minihost::TapWrite(file->stream, data, size, std::fwrite(data, size, count, file->stream));
   if (written != count) minihost::saveset::RecordFailure(file->path, errno);
   return written;
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "host/TerrException.h"
 #include "minihost/HostRaster.h"
+#include "minihost/ReadAhead.h"
 
 class GDALDataset;
 typedef void* GDALDatasetH;
@@ -53,9 +55,15 @@ class GdalDataSource : public HostRaster {
   // Rows below the image read as its last row, columns right of it as its last
   // column; the mask (255 valid) follows GDAL's conventions (NodataMask).
   void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) override;
+  // Strips of whole rows of the dataset's blocks.
+  StripLayout GetStripLayout() const override;
 
  private:
   explicit GdalDataSource(GDALDataset* dataset);
+  // Reads an area into block (every band in one GDAL call, then the mask), the
+  // parts outside the image repeating its edges.
+  void ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block, int pixelType,
+                TerrException& error);
 
   GDALDataset* dataset_;
   long width_, height_;
@@ -68,6 +76,19 @@ class GdalDataSource : public HostRaster {
   bool hasTable_ = false;
   std::unique_ptr<NodataMask> validity_;
   RasterMetadata metadata_;
+  std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
 };
+
+// From now on GDAL's block cache is sized to what the rasters opened need for
+// their strips (memory that follows the width), not GDAL's default share of RAM.
+void CapGdalBlockCacheToStrips();
+
+// Whether GdalDataSource reads the next strip ahead on a thread of its own
+// (default true; the output is the same either way).
+void SetGdalReadAhead(bool enabled);
+
+// Whether compressed GeoTIFFs opened from now on use GDAL's multi-threaded
+// decoding on every core (GDAL_NUM_THREADS, for that dataset alone; default false).
+void SetGdalDecodeOnAllCores(bool enabled);
 
 }  // namespace minihost

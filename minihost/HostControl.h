@@ -85,6 +85,9 @@ class SilentMeter : public ProgressReporting::ProgressMeter {
 
 // What ProgressMeterFactory::Create returns from now on (default: a SilentMeter each time).
 void SetProgressMeterCreator(std::function<boost::shared_ptr<ProgressReporting::ProgressMeter>()> creator);
+// The meter ProgressMeterFactory::Create last made on this thread, while its
+// owner (the running save) holds it; null otherwise.
+boost::shared_ptr<ProgressReporting::ProgressMeter> CurrentProgressMeter();
 
 // ---- preferences ----
 void SetPreference(const std::wstring& category, const std::wstring& key, const std::wstring& value);

@@ -2,6 +2,7 @@
 
 #include "host/PixelBlock.h"
 
+#include <boost/make_shared.hpp>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -30,9 +31,19 @@ size_t BufferBytes(long columns, long rows, int bytesPerSample) {
 }  // namespace
 
 BandBuffer::BandBuffer(long columns, long rows, int bytesPerSample)
-    : columns_(columns), rows_(rows), bytesPerSample_(bytesPerSample) {
-  data_.resize(BufferBytes(columns, rows, bytesPerSample));
-}
+    : columns_(columns),
+      rows_(rows),
+      bytesPerSample_(bytesPerSample),
+      storage_(new std::vector<unsigned char>(BufferBytes(columns, rows, bytesPerSample))),
+      data_(storage_->data()) {}
+
+BandBuffer::BandBuffer(long columns, long rows, int bytesPerSample,
+                       boost::shared_ptr<std::vector<unsigned char>> storage, unsigned char* data)
+    : columns_(columns),
+      rows_(rows),
+      bytesPerSample_(bytesPerSample),
+      storage_(std::move(storage)),
+      data_(data) {}
 
 BandBuffer::~BandBuffer() = default;
 
@@ -42,7 +53,7 @@ long BandBuffer::GetRowCount() const { return rows_; }
 
 unsigned char* BandBuffer::GetRowPointer(long row) {
   if (row < 0 || row >= rows_) return nullptr;
-  return data_.data() + static_cast<size_t>(row) * static_cast<size_t>(columns_) * bytesPerSample_;
+  return data_ + static_cast<size_t>(row) * static_cast<size_t>(columns_) * bytesPerSample_;
 }
 
 IPixelBlock::~IPixelBlock() = default;
@@ -98,9 +109,18 @@ void PixelBlock::Resize(long columns, long rows, int bandCount, int pixelType) {
     error.Throw(__LINE__, "A pixel block cannot have a negative band count.");
   }
   const int bytes = tgrid::BytesPerSample(pixelType);
+  const size_t spacing = BufferBytes(columns, rows, bytes);
+  if (bandCount > 0 && spacing > std::numeric_limits<size_t>::max() / static_cast<size_t>(bandCount)) {
+    TerrException error("PixelBlock", "tpxm::PixelBlock::Resize");
+    error.Throw(__LINE__, "A pixel buffer is too large.");
+  }
+  auto storage = boost::make_shared<std::vector<unsigned char>>(spacing * static_cast<size_t>(bandCount));
   std::vector<boost::shared_ptr<BandBuffer>> bands;
   bands.reserve(bandCount);
-  for (int band = 0; band < bandCount; ++band) bands.emplace_back(new BandBuffer(columns, rows, bytes));
+  for (int band = 0; band < bandCount; ++band) {
+    bands.emplace_back(new BandBuffer(columns, rows, bytes, storage, storage->data() + spacing * band));
+  }
+  bandSpacing_ = spacing;
   columns_ = columns;
   rows_ = rows;
   pixelType_ = pixelType;

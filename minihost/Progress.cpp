@@ -2,6 +2,7 @@
 // console meter of the command line.
 
 #include <algorithm>
+#include <boost/weak_ptr.hpp>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -18,6 +19,9 @@ Creator& InstalledCreator() {
   static Creator* creator = new Creator;
   return *creator;
 }
+
+// The meter the factory last made on this thread: the running save's.
+thread_local boost::weak_ptr<ProgressReporting::ProgressMeter> currentMeter;
 
 double MapIntoInterval(double percent, double low, double high) {
   return low + percent * (high - low) / 100.0;
@@ -41,6 +45,7 @@ boost::shared_ptr<ProgressMeter> ProgressMeterFactory::Create(const long& execut
   boost::shared_ptr<ProgressMeter> meter;
   if (creator) meter = creator();
   if (!meter) meter.reset(new minihost::SilentMeter);
+  currentMeter = meter;
   return meter;
 }
 
@@ -52,6 +57,8 @@ void SetProgressMeterCreator(Creator creator) {
   std::lock_guard<std::mutex> lock(creatorMutex);
   InstalledCreator() = std::move(creator);
 }
+
+boost::shared_ptr<ProgressReporting::ProgressMeter> CurrentProgressMeter() { return currentMeter.lock(); }
 
 // ---- RecordingMeter ----
 

@@ -2,16 +2,13 @@
 // goes into the layer stack of the written dataset, and so into its .aux.xml.
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "host/LayerStack.h"
 #include "host/TfioFile.h"
 #include "minihost/AuxControl.h"
+#include "minihost/FileStatistics.h"
 #include "minihost/GeoreferencingRecords.h"
 #include "minihost/HostControl.h"
 #include "minihost/ImageHeader.h"
@@ -45,62 +42,6 @@ size_t BandCount(const tgrid::GriddedDataSource& source, size_t layers) {
   source.GetBandNames(names);
   return std::min(names.size(), layers);
 }
-
-long PixelExtent(double extent) {
-  if (!(extent >= 1.0) || extent > static_cast<double>(std::numeric_limits<int32_t>::max())) return 0;
-  return static_cast<long>(extent);
-}
-
-template <class T>
-double Sample(const unsigned char* p) {
-  T sample;
-  std::memcpy(&sample, p, sizeof sample);
-  return static_cast<double>(sample);
-}
-
-typedef double (*SampleReader)(const unsigned char*);
-
-// The reader of one sample of a pixel type as a double; null for a type it cannot read.
-SampleReader ReaderFor(int pixelType) {
-  switch (pixelType) {
-    case tgrid::PixelTypeU8:
-      return &Sample<uint8_t>;
-    case tgrid::PixelTypeS8:
-      return &Sample<int8_t>;
-    case tgrid::PixelTypeU16:
-      return &Sample<uint16_t>;
-    case tgrid::PixelTypeS16:
-      return &Sample<int16_t>;
-    case tgrid::PixelTypeU32:
-      return &Sample<uint32_t>;
-    case tgrid::PixelTypeS32:
-      return &Sample<int32_t>;
-    case tgrid::PixelTypeF32:
-      return &Sample<float>;
-    case tgrid::PixelTypeF64:
-      return &Sample<double>;
-    default:
-      return nullptr;
-  }
-}
-
-// Running exact statistics of one band (Welford's update, population variance).
-struct BandStatistics {
-  uint64_t count = 0;
-  double minimum = std::numeric_limits<double>::infinity();
-  double maximum = -std::numeric_limits<double>::infinity();
-  long double mean = 0, squares = 0;
-
-  void Add(double value) {
-    ++count;
-    minimum = std::min(minimum, value);
-    maximum = std::max(maximum, value);
-    const long double delta = value - mean;
-    mean += delta / static_cast<long double>(count);
-    squares += delta * (value - mean);
-  }
-  double StdDev() const { return count ? static_cast<double>(std::sqrt(squares / count)) : 0.0; }
-};
 
 void StoreDomains(const std::vector<minihost::MetadataDomain>& domains, int band,
                   minihost::AuxDocument& aux) {
@@ -166,8 +107,8 @@ void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
   }
 }
 
-// Exact statistics over the valid pixels (mask 255, floating NaN excluded),
-// read strip by strip so that memory stays bounded. Pyramids are not built.
+// Exact statistics of the written file's bands over its valid pixels, as GDAL
+// computes them from the file. Pyramids are not built.
 void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
     const boost::shared_ptr<tgrid::GriddedDataSource>& source, TstkLayerStackH stack,
     ParameterMap parameters) {
@@ -182,55 +123,19 @@ void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
   if (layers.dataset.empty()) return;
 
   const size_t bands = BandCount(*source, layers.layerCount);
-  boost::shared_ptr<tamsor::raster::Boundary> boundary = source->GetBoundary();
-  const long width = PixelExtent(boundary->GetWidth());
-  const long height = PixelExtent(boundary->GetHeight());
-  if (bands == 0 || width == 0 || height == 0) return;
-  int pixelType = 0;
-  source->GetPixelType(pixelType, 0);
-  const SampleReader read = ReaderFor(pixelType);
-  if (read == nullptr) error.Throw(__LINE__, "Statistics cannot be computed for this pixel type.");
-  const size_t sampleBytes = static_cast<size_t>(tgrid::BytesPerSample(pixelType));
-
-  long stripRows = 64;
-  if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
-    stripRows = std::max(1L, raster->GetStripLayout().stripRows);
-  }
-  const auto grid = boost::dynamic_pointer_cast<tamsor::raster::GridCRS>(boundary->GetCRS());
-  std::vector<BandStatistics> statistics(bands);
-  for (long firstRow = 0; firstRow < height; firstRow += stripRows) {
-    const long rows = std::min(stripRows, height - firstRow);
-    boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(width, rows, pixelType);
-    source->ReadPixelBlock(0, tamsor::raster::GridBoundary(0, firstRow, width - 1, firstRow + rows - 1, grid),
-                           *block);
-    std::vector<unsigned char*> buffers = block->GetBandBuffers();
-    tpxm::PixelBlock mask;
-    block->GetMask(&mask);
-    std::vector<unsigned char*> maskBuffers = mask.GetBandBuffers();
-    if (buffers.size() < bands || block->GetColumnCount() != width || block->GetRowCount() != rows ||
-        maskBuffers.empty() || mask.GetColumnCount() != width || mask.GetRowCount() != rows) {
-      error.Throw(__LINE__, "The source delivered a pixel block of another size than asked for.");
-    }
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(rows);
-    for (size_t band = 0; band < bands; ++band) {
-      for (size_t i = 0; i < pixels; ++i) {
-        if (maskBuffers[0][i] != 255) continue;
-        const double value = read(buffers[band] + i * sampleBytes);
-        if (!std::isnan(value)) statistics[band].Add(value);
-      }
-    }
-  }
-
-  const double total = static_cast<double>(width) * static_cast<double>(height);
+  if (bands == 0) return;
+  const minihost::FileStatistics statistics =
+      minihost::ComputeFileStatistics(source, minihost::saveset::ReadPath(layers.dataset), bands, error);
+  if (statistics.pixels == 0) return;
+  const double total = static_cast<double>(statistics.pixels);
   for (size_t band = 0; band < bands; ++band) {
-    const BandStatistics& s = statistics[band];
+    const minihost::BandSummary& s = statistics.bands[band];
     const int number = static_cast<int>(band) + 1;
     if (s.count > 0) {
       layers.aux.SetBandMetadata(number, "STATISTICS_MINIMUM", minihost::RoundTripText(s.minimum));
       layers.aux.SetBandMetadata(number, "STATISTICS_MAXIMUM", minihost::RoundTripText(s.maximum));
-      layers.aux.SetBandMetadata(number, "STATISTICS_MEAN",
-                                 minihost::RoundTripText(static_cast<double>(s.mean)));
-      layers.aux.SetBandMetadata(number, "STATISTICS_STDDEV", minihost::RoundTripText(s.StdDev()));
+      layers.aux.SetBandMetadata(number, "STATISTICS_MEAN", minihost::RoundTripText(s.mean));
+      layers.aux.SetBandMetadata(number, "STATISTICS_STDDEV", minihost::RoundTripText(s.stdDev));
     }
     layers.aux.SetBandMetadata(number, "STATISTICS_VALID_PERCENT",
                                minihost::RoundTripText(100.0 * static_cast<double>(s.count) / total));

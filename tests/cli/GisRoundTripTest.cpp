@@ -399,7 +399,8 @@ TEST_F(GisRoundTrip, JpegBeyondLibjpegReadersKeepsItsSideFilesAndWarns) {
   ASSERT_EQ(srs.importFromWkt(CPLGetXMLValue(aux, "=PAMDataset.SRS", "")), OGRERR_NONE);
   EXPECT_TRUE(srs.IsSame(&utm33));
   EXPECT_STREQ(CPLGetXMLValue(aux, "=PAMDataset.GeoTransform", ""), "500000, 10, 0, 5200000, 0, -10");
-  EXPECT_NE(CPLGetXMLNode(aux, "=PAMDataset.PAMRasterBand"), nullptr);
+  // No reader decodes the file, so there are no statistics of it to store.
+  EXPECT_EQ(CPLGetXMLNode(aux, "=PAMDataset.PAMRasterBand"), nullptr);
   CPLDestroyXMLNode(aux);
 
   GDALDataset* msk = Open(Path("wide.jpg.msk"));

@@ -1,5 +1,6 @@
 // Saving as JPEG through the format object, end to end.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -206,12 +207,21 @@ TEST_F(JpegSave, ProgressRunsToNinetyEightThenOneHundred) {
   for (; i < events.size() && events[i].kind == minihost::ProgressEvent::Report; ++i)
     shown.push_back(events[i].percent);
   EXPECT_EQ(shown, (std::vector<double>{33, 66, 100}));
-  ASSERT_EQ(events.size(), i + 3);
+  ASSERT_GE(events.size(), i + 4);
   EXPECT_EQ(events[i].kind, minihost::ProgressEvent::Interval);
   EXPECT_EQ(events[i].high, 100.0);
   EXPECT_EQ(events[i + 1].task, L"Saving auxiliary information...");
-  EXPECT_EQ(events[i + 2].percent, 100.0);
-  EXPECT_EQ(events[i + 2].shown, 100.0);
+  // The statistics step moves the meter on from 98 to 100; the driver ends at 100.
+  std::vector<double> auxiliary;
+  for (size_t j = i + 2; j < events.size(); ++j) {
+    ASSERT_EQ(events[j].kind, minihost::ProgressEvent::Report);
+    EXPECT_EQ(events[j].shown, events[j].percent);
+    auxiliary.push_back(events[j].percent);
+  }
+  EXPECT_GT(auxiliary.front(), 98.0);
+  EXPECT_TRUE(std::is_sorted(auxiliary.begin(), auxiliary.end()));
+  EXPECT_EQ(auxiliary.end()[-2], 100.0);
+  EXPECT_EQ(auxiliary.back(), 100.0);
 }
 
 TEST_F(JpegSave, FileUriIsDecoded) {

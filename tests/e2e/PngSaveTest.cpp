@@ -129,9 +129,8 @@ TEST_F(PngSave, FailuresGiveFalseAndRemoveThePartialFile) {
 TEST_F(PngSave, ProgressRunsToNinetyEightThenOneHundred) {
   ASSERT_TRUE(Save(Asymmetric(8, 8, 1), "progress.png"));
   const std::vector<double> reports = meter->Reports();
-  ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(reports.front(), 0.0);
-  EXPECT_EQ(reports.back(), 100.0);
+  // 0, then the statistics step from 98 on (one strip: 100), then the driver's 100.
+  EXPECT_EQ(reports, (std::vector<double>{0.0, 100.0, 100.0}));
   const std::vector<minihost::ProgressEvent> events = meter->Events();
   EXPECT_EQ(events[1].task, L"Saving to " + WidePath("progress.png"));
   EXPECT_EQ(events[2].high, 98.0);

@@ -130,7 +130,7 @@ TEST_P(Transaction, EveryFaultLeavesTheOlderSetByteIdentical) {
        [c]() {
          auto source = Source(c);
          source->SetStripLayout(8, 16);
-         source->ThrowFromReadPixelBlockAt(2);
+         source->ThrowFromReadPixelBlockAt(1);  // the second of the image's reads
          return source;
        }},
       {"first write", writeFault(0)},

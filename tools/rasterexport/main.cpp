@@ -12,6 +12,7 @@
 #include "ExportPlan.h"
 #include "FormatListing.h"
 #include "Messages.h"
+#include "GdalDefaults.h"
 #include "Options.h"
 #include "minihost/HostControl.h"
 #include "minihost/SaveTransaction.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   RouteGdalMessages();
   for (const auto& config : options.configOptions)
     CPLSetConfigOption(config.first.c_str(), config.second.c_str());
+  ApplyGdalDefaults();
   ExportPlan plan;
   std::vector<std::string> warnings;
   if (!PlanExport(options, plan, warnings, message)) return UsageError(message);

@@ -1,0 +1,14 @@
+#include "GdalDefaults.h"
+
+#include <cpl_conv.h>
+
+#include "minihost/GdalDataSource.h"
+#include "minihost/JpegDecodeStatistics.h"
+
+void ApplyGdalDefaults() {
+  if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
+    minihost::SetGdalDecodeOnAllCores(true);
+  }
+  if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
+  minihost::DecodeJpegsAsTheyAreWritten();
+}
