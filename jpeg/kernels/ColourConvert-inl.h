@@ -65,33 +65,6 @@ HWY_INLINE void StoreBytes(D8 d8, V v, uint8_t* out) {
   hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<hn::DFromV<V>>(), v)), d8, out);
 }
 
-void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                int dstStep) {
-  const hn::ScalableTag<uint16_t> d16;
-  const hn::Rebind<uint8_t, decltype(d16)> d8;
-  const int lanes = static_cast<int>(hn::Lanes(d16));
-  const ColourConverter<decltype(d16)> converter(d16);
-  for (int row = 0; row < rows; ++row) {
-    const uint8_t* in = rgb + static_cast<std::ptrdiff_t>(row) * srcStep;
-    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
-    int i = 0;
-    for (; i + lanes <= width; i += lanes) {
-      hn::Vec<decltype(d8)> r8, g8, b8;
-      hn::LoadInterleaved3(d8, in + 3 * i, r8, g8, b8);
-      hn::Vec<decltype(d16)> luma, blue, red;
-      converter.Convert(hn::PromoteTo(d16, r8), hn::PromoteTo(d16, g8), hn::PromoteTo(d16, b8), luma, blue,
-                        red);
-      StoreBytes(d8, luma, y + base + i);
-      StoreBytes(d8, blue, cb + base + i);
-      StoreBytes(d8, red, cr + base + i);
-    }
-    if (i < width) {
-      scalar::RgbToYCbCr(in + 3 * i, srcStep, width - i, 1, y + base + i, cb + base + i, cr + base + i,
-                         dstStep);
-    }
-  }
-}
-
 void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
                    uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
 #if JPEGK_X86

@@ -69,21 +69,6 @@ HWY_INLINE uint64_t ZigzagBytes(const int16_t* coefficients, int8_t* zigzag) {
 #endif
 }
 
-int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
-                const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state) {
-  if (*position < 0 || capacity - *position < kMaxCodedBlockBytes || !fast::CodesEobAndSmallDc(dc, ac)) {
-    return scalar::EncodeBlock(coefficients, buffer, capacity, position, lastDc, dc, ac, state);
-  }
-  fast::WordWriter writer(buffer + *position, *state);
-  alignas(32) int8_t zigzag[64];
-  const uint64_t nonZero = ZigzagBytes(coefficients, zigzag);
-  int bad = 0;
-  fast::PutBlock<kCountsWithLzcnt>(writer, coefficients, zigzag, nonZero, lastDc, dc, ac, &bad);
-  *position = static_cast<int>(writer.Finish(state) - buffer);
-  if (bad) state->badSymbol = 1;
-  return 0;
-}
-
 // The zig-zag bytes and bitmaps of a run's blocks are found in a pass of
 // their own, ahead of the coding: a block's symbol loop ends with a
 // mispredicted branch, and the next block's bitmap is then ready rather than

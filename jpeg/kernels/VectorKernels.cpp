@@ -33,8 +33,8 @@ namespace HWY_NAMESPACE {
 
 const KernelSet* TargetKernelSet() {
   static const KernelSet kSet = {
-      hwy::TargetName(HWY_TARGET), RgbToYCbCr,  PlanarToYCbCr, DownsampleH2V2,  ForwardDctQuant,
-      ForwardDctQuantPairs,        EncodeBlock, EncodeBlocks,  EncodeMcuBlocks, scalar::FlushBits,
+      hwy::TargetName(HWY_TARGET), PlanarToYCbCr, DownsampleH2V2,  ForwardDctQuant,
+      ForwardDctQuantPairs,        EncodeBlocks,  EncodeMcuBlocks, scalar::FlushBits,
   };
   return &kSet;
 }

@@ -12,6 +12,7 @@
 
 #include "jpeg/JpegBaseTables.h"
 #include "jpeg/kernels/JpegKernels.h"
+#include "jpeg/kernels/ScalarReference.h"
 #include "tests/kernels/CodedRuns.h"
 
 namespace {
@@ -81,7 +82,7 @@ struct Coded {
 
 // Runs of runLength MCUs from the first block of an MCU on, coded into a
 // buffer of the given capacity that is emptied whenever a call stops short.
-// With oneByOne, the scalar encodeBlock codes each block instead.
+// With oneByOne, the scalar reference's EncodeBlock codes each block instead.
 Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int capacity, int runLength,
            bool oneByOne, bool withoutChromaEob = false) {
   Mcu420 mcu(withoutChromaEob);
@@ -92,8 +93,8 @@ Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int 
       [&](int first, int count, uint8_t* buffer, int room, int* position, jpegk::HuffmanCoderState* state) {
         if (oneByOne) {
           const jpegk::McuCoding::Block& block = mcu.coding.block[first % perMcu];
-          return jpegk::ScalarKernels().encodeBlock(blocks.data() + 64 * first, buffer, room, position,
-                                                    block.lastDc, block.dc, block.ac, state) == 0
+          return jpegk::scalar::EncodeBlock(blocks.data() + 64 * first, buffer, room, position, block.lastDc,
+                                            block.dc, block.ac, state) == 0
                      ? 1
                      : 0;
         }

@@ -42,11 +42,12 @@ TEST(BuildForwardQuantTable, TakesAZeroEntryAsOne) {
 TEST(SelectKernels, GivesACompleteSetAndTheScalarOneWhenForced) {
   for (const jpegk::KernelSet* set : {&jpegk::ScalarKernels(), &jpegk::SelectKernels()}) {
     ASSERT_NE(set->target, nullptr);
-    EXPECT_NE(set->rgbToYCbCr, nullptr) << set->target;
     EXPECT_NE(set->planarToYCbCr, nullptr) << set->target;
     EXPECT_NE(set->downsampleH2V2, nullptr) << set->target;
     EXPECT_NE(set->forwardDctQuant, nullptr) << set->target;
-    EXPECT_NE(set->encodeBlock, nullptr) << set->target;
+    EXPECT_NE(set->forwardDctQuantPairs, nullptr) << set->target;
+    EXPECT_NE(set->encodeBlocks, nullptr) << set->target;
+    EXPECT_NE(set->encodeMcuBlocks, nullptr) << set->target;
     EXPECT_NE(set->flushBits, nullptr) << set->target;
   }
   EXPECT_EQ(std::string(jpegk::ScalarKernels().target), "scalar");

@@ -1,4 +1,4 @@
-// Colour conversion and 2×2 downsampling, scalar reference.
+// Colour conversion, scalar reference.
 //
 // The T.871 equations in 16-bit fixed point, in the form 16-bit vector lanes
 // compute: luma in units of 1/256 as a sum of high halves of
@@ -20,11 +20,6 @@
 // results 1 off the exact T.871 value rounded; every result is within 1 of
 // it, and the chroma stays within 0..32767 before the shift, so even 255.5
 // needs no limit.
-//
-// The 2×2 mean is rounded to nearest with its ties (sums of 4k + 2) going
-// down in even output columns and up in odd ones, counted from out: always
-// rounding them up would lift the chroma planes by 1/8 on average, a bias the
-// decoded colours keep (about 0.1 dB of PSNR on smooth pictures).
 
 #include <cstddef>
 
@@ -51,17 +46,6 @@ inline void ConvertPixel(int r, int g, int b, uint8_t* y, uint8_t* cb, uint8_t* 
 
 }  // namespace
 
-void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                int dstStep) {
-  for (int row = 0; row < rows; ++row) {
-    const uint8_t* in = rgb + static_cast<std::ptrdiff_t>(row) * srcStep;
-    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
-    for (int i = 0; i < width; ++i) {
-      ConvertPixel(in[3 * i], in[3 * i + 1], in[3 * i + 2], y + base + i, cb + base + i, cr + base + i);
-    }
-  }
-}
-
 void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
                    uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
   for (int row = 0; row < rows; ++row) {
@@ -70,14 +54,6 @@ void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int src
     for (int i = 0; i < width; ++i) {
       ConvertPixel(r[in + i], g[in + i], b[in + i], y + base + i, cb + base + i, cr + base + i);
     }
-  }
-}
-
-void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out) {
-  for (int i = 0; i < inWidth / 2; ++i) {
-    const int bias = 1 + (i & 1);
-    out[i] =
-        static_cast<uint8_t>((row0[2 * i] + row0[2 * i + 1] + row1[2 * i] + row1[2 * i + 1] + bias) >> 2);
   }
 }
 
