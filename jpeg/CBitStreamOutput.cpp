@@ -5,7 +5,7 @@
 
 CBitStreamOutput::~CBitStreamOutput() { jpegmem::AlignedFree(buffer); }
 
-int CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
+JpegStatus CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
   jpegmem::AlignedFree(buffer);
   stream = target;
   buffer = nullptr;
@@ -15,7 +15,7 @@ int CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
   return JpegStatus::Ok;
 }
 
-int CBitStreamOutput::Allocate(int32_t size) {
+JpegStatus CBitStreamOutput::Allocate(int32_t size) {
   jpegmem::AlignedFree(buffer);
   buffer = size > 0 ? static_cast<uint8_t*>(jpegmem::AlignedAllocate(static_cast<size_t>(size))) : nullptr;
   capacity = buffer != nullptr ? size : 0;
@@ -24,23 +24,23 @@ int CBitStreamOutput::Allocate(int32_t size) {
   return buffer != nullptr ? JpegStatus::Ok : JpegStatus::OutOfMemory;
 }
 
-int CBitStreamOutput::PutByte(int value) {
+JpegStatus CBitStreamOutput::PutByte(int value) {
   // Without a buffer there is no room at all.
   if (position > capacity || buffer == nullptr) return JpegStatus::BufferOverrun;
   if (position == capacity) {
-    const int status = Flush(0);
+    const JpegStatus status = Flush(0);
     if (status != JpegStatus::Ok) return status;
   }
   buffer[position++] = static_cast<uint8_t>(value);
   return JpegStatus::Ok;
 }
 
-int CBitStreamOutput::PutWord(int value) {
-  const int status = PutByte(value >> 8);
+JpegStatus CBitStreamOutput::PutWord(int value) {
+  const JpegStatus status = PutByte(value >> 8);
   return status != JpegStatus::Ok ? status : PutByte(value & 0xff);
 }
 
-int CBitStreamOutput::Flush(int minFree) {
+JpegStatus CBitStreamOutput::Flush(int minFree) {
   if (position > capacity) return JpegStatus::BufferOverrun;
   if (minFree != 0 && capacity - position > minFree) return JpegStatus::Ok;
   if (stream == nullptr) return JpegStatus::ShortWrite;

@@ -17,15 +17,16 @@ CJPEGEncoder::CJPEGEncoder() : kernels(&jpegk::SelectKernels()) {}
 
 CJPEGEncoder::~CJPEGEncoder() { Reset(); }
 
-int CJPEGEncoder::AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
+JpegStatus CJPEGEncoder::AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
   dataSource = source;
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::AttachOutput(UIC::BaseStreamOutput* stream) { return bitStream.Attach(stream); }
+JpegStatus CJPEGEncoder::AttachOutput(UIC::BaseStreamOutput* stream) { return bitStream.Attach(stream); }
 
-int CJPEGEncoder::DescribeSource(const void* data, int lineStep_, int width_, int height_, int channels_,
-                                 int sourceColour_, int sourceSampling_, int precision_) {
+JpegStatus CJPEGEncoder::DescribeSource(const void* data, int lineStep_, int width_, int height_,
+                                        int channels_, int sourceColour_, int sourceSampling_,
+                                        int precision_) {
   sourceData = data;
   lineStep = lineStep_;
   width = width_;
@@ -37,13 +38,14 @@ int CJPEGEncoder::DescribeSource(const void* data, int lineStep_, int width_, in
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter) {
+JpegStatus CJPEGEncoder::AttachProgressMeter(
+    const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter) {
   progressMeter = meter;
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, int restartInterval_,
-                                    int optimiseHuffman_, int quality_, int) {
+JpegStatus CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, int restartInterval_,
+                                           int optimiseHuffman_, int quality_, int) {
   // Only baseline coding with the Annex K tables, no restarts, is implemented.
   if (mode_ != JpegMode::Baseline || restartInterval_ != 0 || optimiseHuffman_ != 0) {
     return JpegStatus::BadParameter;
@@ -80,7 +82,7 @@ int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, i
   componentCount = jpegColour == JpegColour::Gray ? 1 : 3;
 
   const bool chroma = HasChromaTables(componentCount, jpegColour);
-  int status = quantTables[0].InitFromBase(0, jpegbase::kLuminanceQuant, quality);
+  JpegStatus status = quantTables[0].InitFromBase(0, jpegbase::kLuminanceQuant, quality);
   if (status == JpegStatus::Ok && chroma) {
     status = quantTables[1].InitFromBase(1, jpegbase::kChrominanceQuant, quality);
   }
@@ -115,7 +117,7 @@ int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, i
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::PrepareBuffers() {
+JpegStatus CJPEGEncoder::PrepareBuffers() {
   threadCount = 1;
   paddedWidth = mcusPerRow * mcuWidth;
   stripRows = mcuHeight;
@@ -138,18 +140,18 @@ int CJPEGEncoder::PrepareBuffers() {
     c.ssRows = c.ccRows / c.vFactor;
     c.ssStep = c.ccStep / c.hFactor;
     c.ccSize = c.ccStep * c.ccRows;
-    int status = c.ccBuffer.Allocate(static_cast<size_t>(c.ccSize) * threadCount);
+    JpegStatus status = c.ccBuffer.Allocate(static_cast<size_t>(c.ccSize) * threadCount);
     if (status != JpegStatus::Ok) return status;
     c.ssSize = c.ssStep * c.ssRows;
     status = c.ssBuffer.Allocate(static_cast<size_t>(c.ssSize) * threadCount);
     if (status != JpegStatus::Ok) return status;
   }
   if (coefficients.data == nullptr) {
-    const int status =
+    const JpegStatus status =
         coefficients.Allocate(static_cast<size_t>(mcusPerRow) * blocksPerMcu * threadCount * 128);
     if (status != JpegStatus::Ok) return status;
   }
-  const int status = bitStream.Allocate(4096);
+  const JpegStatus status = bitStream.Allocate(4096);
   if (status != JpegStatus::Ok) return status;
   return huffmanState.AllocateState();
 }
@@ -179,9 +181,9 @@ void CJPEGEncoder::Reset() {
   huffmanState.Free();
 }
 
-int CJPEGEncoder::EmitHeader() {
+JpegStatus CJPEGEncoder::EmitHeader() {
   if (componentCount == 0) return JpegStatus::BadParameter;
-  int status = PrepareBuffers();
+  JpegStatus status = PrepareBuffers();
   if (status == JpegStatus::Ok) status = WriteSOI();
   if (status == JpegStatus::Ok && (jpegColour == JpegColour::Gray || jpegColour == JpegColour::YCbCr)) {
     status = WriteAPP0();
@@ -198,8 +200,8 @@ int CJPEGEncoder::EmitHeader() {
   return status;
 }
 
-int CJPEGEncoder::EmitScan() {
-  int status = EncodeScanFromSource();
+JpegStatus CJPEGEncoder::EmitScan() {
+  JpegStatus status = EncodeScanFromSource();
   if (status == JpegStatus::Ok) status = WriteEOI();
   if (status == JpegStatus::Ok) status = bitStream.Flush(0);
   return status;

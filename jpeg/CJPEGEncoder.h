@@ -26,45 +26,45 @@ class CJPEGEncoder {
   virtual ~CJPEGEncoder();
 
   // Set-up, in the order the front end calls it.
-  int AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source);
-  int AttachOutput(UIC::BaseStreamOutput* stream);
-  int DescribeSource(const void* data, int lineStep, int width, int height, int channels, int sourceColour,
-                     int sourceSampling, int precision);
-  // Checks the source and the parameters (-3 for anything but the baseline
+  JpegStatus AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source);
+  JpegStatus AttachOutput(UIC::BaseStreamOutput* stream);
+  JpegStatus DescribeSource(const void* data, int lineStep, int width, int height, int channels,
+                            int sourceColour, int sourceSampling, int precision);
+  // Checks the source and the parameters (BadParameter for anything but the baseline
   // configurations the engine implements, or a size JPEG cannot carry), fixes
   // the MCU geometry and builds the tables.
-  int ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval, int optimiseHuffman,
-                        int quality, int spare);
-  int AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter);
+  JpegStatus ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval,
+                               int optimiseHuffman, int quality, int spare);
+  JpegStatus AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter);
   // PrepareBuffers, then SOI to the last DHT, flushed to the stream.
-  int EmitHeader();
+  JpegStatus EmitHeader();
   // The scan, then EOI, flushed to the stream.
-  int EmitScan();
+  JpegStatus EmitScan();
 
   // Steps of the above.
-  int PrepareBuffers();
+  JpegStatus PrepareBuffers();
   void Reset();
-  int WriteSOI();
-  int WriteAPP0();
-  int WriteDQT(const CJPEGEncoderQuantTable& table);
-  int WriteSOF0();
-  int WriteDHT(const CJPEGEncoderHuffmanTable& table);
-  int WriteSOS();
-  int WriteEOI();
-  int EncodeScanFromSource();
+  JpegStatus WriteSOI();
+  JpegStatus WriteAPP0();
+  JpegStatus WriteDQT(const CJPEGEncoderQuantTable& table);
+  JpegStatus WriteSOF0();
+  JpegStatus WriteDHT(const CJPEGEncoderHuffmanTable& table);
+  JpegStatus WriteSOS();
+  JpegStatus WriteEOI();
+  JpegStatus EncodeScanFromSource();
   // The strip pipeline, called in this order for every MCU row mcuRow; thread
   // picks the copy of the strip buffers (always 0).
   // The strip's pixels (strip, or the three band planes of a colour strip)
   // into the ccBuffers; a grey strip that needs no padding is used where it
   // lies instead.
-  int ConvertStripColours(int mcuRow, int thread);
+  JpegStatus ConvertStripColours(int mcuRow, int thread);
   // Edge padding of the ccBuffers and downsampling into the ssBuffers; a
   // component at full resolution stays in its ccBuffer.
-  int SubsampleStrip(int mcuRow, int thread);
+  JpegStatus SubsampleStrip(int mcuRow, int thread);
   // Level shift, DCT and quantisation of the MCU row into out, in MCU order.
-  int TransformStrip(int16_t* out, int thread);
+  JpegStatus TransformStrip(int16_t* out, int thread);
   // Huffman coding of the MCU row's blocks into the bit stream.
-  int EntropyCodeStrip(const int16_t* blocks);
+  JpegStatus EntropyCodeStrip(const int16_t* blocks);
   // Forgets the strip's pixels, which belong to the scan's pixel block.
   void ReleaseStrip();
 
@@ -125,9 +125,9 @@ class CJPEGEncoder {
   const jpegk::KernelSet* kernels;
 
  private:
-  int PutBytes(const uint8_t* bytes, int count);
+  JpegStatus PutBytes(const uint8_t* bytes, int count);
   // Points strip and stripPlanes at the band buffers of one read block.
-  int TakeStrip(tpxm::IPixelBlock& block);
+  JpegStatus TakeStrip(tpxm::IPixelBlock& block);
   // The image rows in the strip of MCU row mcuRow.
   int StripRowCount(int mcuRow) const;
   // Where TransformStrip reads the samples of a component, and their row step.
@@ -137,7 +137,7 @@ class CJPEGEncoder {
   // making room in the bit stream whenever that many or fewer are free before
   // a block.
   template <class CodeSome>
-  int CodeRun(int count, CodeSome codeSome);
+  JpegStatus CodeRun(int count, CodeSome codeSome);
   void ReportStripProgress(int mcuRow, double& lastReported);
 
   // R, G and B of a colour strip: the first three band buffers of the strip's

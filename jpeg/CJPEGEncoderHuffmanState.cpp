@@ -5,7 +5,7 @@
 
 CJPEGEncoderHuffmanState::~CJPEGEncoderHuffmanState() { Free(); }
 
-int CJPEGEncoderHuffmanState::AllocateState() {
+JpegStatus CJPEGEncoderHuffmanState::AllocateState() {
   Free();
   state = static_cast<jpegk::HuffmanCoderState*>(jpegmem::AlignedAllocate(sizeof(jpegk::HuffmanCoderState)));
   if (state == nullptr) return JpegStatus::OutOfMemory;

@@ -12,7 +12,7 @@ CJPEGEncoderHuffmanTable::CJPEGEncoderHuffmanTable() {
 
 CJPEGEncoderHuffmanTable::~CJPEGEncoderHuffmanTable() { Clear(); }
 
-int CJPEGEncoderHuffmanTable::AllocateSpec() {
+JpegStatus CJPEGEncoderHuffmanTable::AllocateSpec() {
   jpegmem::AlignedFree(spec);
   spec = static_cast<jpegk::HuffmanCoderTable*>(jpegmem::AlignedAllocate(sizeof(jpegk::HuffmanCoderTable)));
   if (spec == nullptr) return JpegStatus::OutOfMemory;
@@ -20,8 +20,8 @@ int CJPEGEncoderHuffmanTable::AllocateSpec() {
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoderHuffmanTable::InitFromLists(int tableId, int tableClass_, const uint8_t counts[16],
-                                            const uint8_t* symbolValues) {
+JpegStatus CJPEGEncoderHuffmanTable::InitFromLists(int tableId, int tableClass_, const uint8_t counts[16],
+                                                   const uint8_t* symbolValues) {
   id = tableId & 15;
   tableClass = tableClass_ & 15;
   int total = 0;

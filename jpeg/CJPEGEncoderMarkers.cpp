@@ -2,21 +2,21 @@
 
 #include "jpeg/CJPEGEncoder.h"
 
-int CJPEGEncoder::PutBytes(const uint8_t* bytes, int count) {
+JpegStatus CJPEGEncoder::PutBytes(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
-    const int status = bitStream.PutByte(bytes[i]);
+    const JpegStatus status = bitStream.PutByte(bytes[i]);
     if (status != JpegStatus::Ok) return status;
   }
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::WriteSOI() { return bitStream.PutWord(0xFFD8); }
+JpegStatus CJPEGEncoder::WriteSOI() { return bitStream.PutWord(0xFFD8); }
 
-int CJPEGEncoder::WriteEOI() { return bitStream.PutWord(0xFFD9); }
+JpegStatus CJPEGEncoder::WriteEOI() { return bitStream.PutWord(0xFFD9); }
 
-int CJPEGEncoder::WriteAPP0() {
+JpegStatus CJPEGEncoder::WriteAPP0() {
   const uint8_t head[] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02};
-  int status = PutBytes(head, sizeof(head));
+  JpegStatus status = PutBytes(head, sizeof(head));
   if (status == JpegStatus::Ok) status = bitStream.PutByte(densityUnits);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(xDensity);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(yDensity);
@@ -25,14 +25,14 @@ int CJPEGEncoder::WriteAPP0() {
   return status;
 }
 
-int CJPEGEncoder::WriteDQT(const CJPEGEncoderQuantTable& table) {
+JpegStatus CJPEGEncoder::WriteDQT(const CJPEGEncoderQuantTable& table) {
   const uint8_t head[] = {0xFF, 0xDB, 0x00, 67, static_cast<uint8_t>(table.entryPrecision << 4 | table.id)};
-  const int status = PutBytes(head, sizeof(head));
+  const JpegStatus status = PutBytes(head, sizeof(head));
   return status != JpegStatus::Ok ? status : PutBytes(table.raw, 64);
 }
 
-int CJPEGEncoder::WriteSOF0() {
-  int status = bitStream.PutWord(0xFFC0);
+JpegStatus CJPEGEncoder::WriteSOF0() {
+  JpegStatus status = bitStream.PutWord(0xFFC0);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(8 + 3 * componentCount);
   if (status == JpegStatus::Ok) status = bitStream.PutByte(8);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(height);
@@ -48,21 +48,21 @@ int CJPEGEncoder::WriteSOF0() {
   return status;
 }
 
-int CJPEGEncoder::WriteDHT(const CJPEGEncoderHuffmanTable& table) {
+JpegStatus CJPEGEncoder::WriteDHT(const CJPEGEncoderHuffmanTable& table) {
   const int count = table.ValueCount();
   const int length = 19 + count;
   const uint8_t head[] = {0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
                           static_cast<uint8_t>(table.tableClass << 4 | table.id)};
-  int status = PutBytes(head, sizeof(head));
+  JpegStatus status = PutBytes(head, sizeof(head));
   if (status == JpegStatus::Ok) status = PutBytes(table.bits, 16);
   if (status == JpegStatus::Ok) status = PutBytes(table.values, count);
   return status;
 }
 
-int CJPEGEncoder::WriteSOS() {
+JpegStatus CJPEGEncoder::WriteSOS() {
   const uint8_t head[] = {0xFF, 0xDA, 0x00, static_cast<uint8_t>(6 + 2 * componentCount),
                           static_cast<uint8_t>(componentCount)};
-  int status = PutBytes(head, sizeof(head));
+  JpegStatus status = PutBytes(head, sizeof(head));
   for (int i = 0; i < componentCount && status == JpegStatus::Ok; ++i) {
     const CJPEGColorComponent& c = components[i];
     const uint8_t entry[] = {static_cast<uint8_t>(c.index),

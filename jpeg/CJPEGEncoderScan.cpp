@@ -39,7 +39,7 @@ void CJPEGEncoder::ReleaseStrip() {
   for (const uint8_t*& plane : stripPlanes) plane = nullptr;
 }
 
-int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block) {
+JpegStatus CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block) {
   const std::vector<unsigned char*> bands = block.GetBandBuffers();
   const size_t needed = channels == 3 ? 3 : 1;
   if (bands.size() < needed) return JpegStatus::BadParameter;
@@ -51,13 +51,13 @@ int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block) {
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::EncodeScanFromSource() {
+JpegStatus CJPEGEncoder::EncodeScanFromSource() {
   if (componentCount == 0 || bitStream.buffer == nullptr || huffmanState.state == nullptr || !dataSource) {
     return JpegStatus::BadParameter;
   }
   for (int i = 0; i < componentCount; ++i) components[i].lastDc = 0;
   jpegk::ResetHuffmanCoderState(huffmanState.state);
-  int status = WriteSOS();
+  JpegStatus status = WriteSOS();
   if (status != JpegStatus::Ok) return status;
 
   int pixelType = 0;
@@ -73,7 +73,7 @@ int CJPEGEncoder::EncodeScanFromSource() {
 
   double lastReported = 0.0;
   long firstRow = 0;
-  int conversionStatus = JpegStatus::Ok;
+  JpegStatus conversionStatus = JpegStatus::Ok;
   int16_t* blocks = reinterpret_cast<int16_t*>(coefficients.data);
   for (int i = 0; i < mcuRows; ++i) {
     ReportStripProgress(i, lastReported);

@@ -156,12 +156,12 @@ class BlockTransformer {
 }  // namespace
 
 template <class CodeSome>
-int CJPEGEncoder::CodeRun(int count, CodeSome codeSome) {
+JpegStatus CJPEGEncoder::CodeRun(int count, CodeSome codeSome) {
   for (int done = 0; done < count;) {
     // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
     if (bitStream.position > bitStream.capacity ||
         bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
-      const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
+      const JpegStatus status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
       if (status != JpegStatus::Ok) return status;
     }
     const int coded = codeSome(done);
@@ -171,7 +171,7 @@ int CJPEGEncoder::CodeRun(int count, CodeSome codeSome) {
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
+JpegStatus CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   const bool grey = sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray;
   const bool colour = sourceColour == JpegColour::Rgb && jpegColour == JpegColour::YCbCr;
@@ -202,7 +202,7 @@ int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
+JpegStatus CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   for (int i = 0; i < componentCount; ++i) {
     CJPEGColorComponent& c = components[i];
@@ -247,7 +247,7 @@ const uint8_t* CJPEGEncoder::StripSamples(int component, int thread, int& step) 
   return c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
 }
 
-int CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
+JpegStatus CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   // Each block of an MCU, where it lies in MCU 0 and how far it moves from
   // MCU to MCU, found once for the strip.
@@ -282,7 +282,7 @@ int CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
+JpegStatus CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
   if (componentCount == 1) {
     CJPEGColorComponent& c = components[0];
     const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;

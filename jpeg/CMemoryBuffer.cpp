@@ -7,7 +7,7 @@
 
 CMemoryBuffer::~CMemoryBuffer() { Free(); }
 
-int CMemoryBuffer::Allocate(size_t bytes) {
+JpegStatus CMemoryBuffer::Allocate(size_t bytes) {
   Free();
   data = static_cast<uint8_t*>(jpegmem::AlignedAllocate(bytes));
   if (data == nullptr) return JpegStatus::OutOfMemory;

@@ -6,6 +6,7 @@
 #include "png/PNGEncoder.h"
 #include "uic/ImageDescription.h"
 #include "writers/CStdFileOutput.h"
+#include "writers/ModuleLog.h"
 
 namespace {
 
@@ -72,11 +73,18 @@ bool IPPPng::WriteImage() {
   UIC::PNGEncoder encoder;
   encoder.Open();
   CStdFileOutput output;
-  if (output.Open(path) != 0) return false;
+  if (output.Open(path) != UIC::BaseStream::StreamOk) return false;
   if (encoder.AttachDataSource(source) != 0 || encoder.AttachOutput(&output) != 0) return false;
   const UIC::ImageDescription image =
       DescribeInterleaved(geometry.width, geometry.height, channels, lineStep);
-  if (encoder.DescribeImage(image) != 0 || encoder.EmitHeader() != 0 || encoder.EmitData() != 0) return false;
+  if (encoder.DescribeImage(image) != 0 || encoder.EmitHeader() != 0 || encoder.EmitData() != 0) {
+    LogWriteFailure(path, encoder.FailureMessage());
+    return false;
+  }
   // Closing flushes the last buffered bytes: a full disk shows up here.
-  return output.Close() == 0;
+  if (output.Close() != UIC::BaseStream::StreamOk) {
+    LogWriteFailure(path, "the last bytes could not be written");
+    return false;
+  }
+  return true;
 }
