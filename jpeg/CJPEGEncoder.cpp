@@ -4,9 +4,6 @@
 
 namespace {
 
-// The largest width and height SOF0 can carry.
-constexpr int32_t kMaxDimension = 65535;
-
 bool HasChromaTables(int componentCount, int jpegColour) {
   return componentCount > 1 && jpegColour == JpegColour::YCbCr;
 }
@@ -24,17 +21,16 @@ JpegStatus CJPEGEncoder::AttachDataSource(const boost::shared_ptr<tgrid::Gridded
 
 JpegStatus CJPEGEncoder::AttachOutput(UIC::BaseStreamOutput* stream) { return bitStream.Attach(stream); }
 
-JpegStatus CJPEGEncoder::DescribeSource(const void* data, int lineStep_, int width_, int height_,
-                                        int channels_, int sourceColour_, int sourceSampling_,
-                                        int precision_) {
+JpegStatus CJPEGEncoder::DescribeSource(const void* data, int lineStep, int width, int height, int channels,
+                                        int sourceColour, int sourceSampling, int precision) {
   sourceData = data;
-  lineStep = lineStep_;
-  width = width_;
-  height = height_;
-  channels = channels_;
-  sourceColour = sourceColour_;
-  sourceSampling = sourceSampling_;
-  precision = precision_;
+  this->lineStep = lineStep;
+  this->width = width;
+  this->height = height;
+  this->channels = channels;
+  this->sourceColour = sourceColour;
+  this->sourceSampling = sourceSampling;
+  this->precision = precision;
   return JpegStatus::Ok;
 }
 
@@ -44,22 +40,22 @@ JpegStatus CJPEGEncoder::AttachProgressMeter(
   return JpegStatus::Ok;
 }
 
-JpegStatus CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, int restartInterval_,
-                                           int optimiseHuffman_, int quality_, int) {
+JpegStatus CJPEGEncoder::ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval,
+                                           int optimiseHuffman, int quality, int) {
   // Only baseline coding with the Annex K tables, no restarts, is implemented.
-  if (mode_ != JpegMode::Baseline || restartInterval_ != 0 || optimiseHuffman_ != 0) {
+  if (mode != JpegMode::Baseline || restartInterval != 0 || optimiseHuffman != 0) {
     return JpegStatus::BadParameter;
   }
-  if (sampling_ != JpegSampling::Sampling444 && sampling_ != JpegSampling::Sampling420) {
+  if (sampling != JpegSampling::Sampling444 && sampling != JpegSampling::Sampling420) {
     return JpegStatus::BadParameter;
   }
-  if (jpegColour_ != JpegColour::Gray && jpegColour_ != JpegColour::Rgb && jpegColour_ != JpegColour::YCbCr) {
+  if (jpegColour != JpegColour::Gray && jpegColour != JpegColour::Rgb && jpegColour != JpegColour::YCbCr) {
     return JpegStatus::BadParameter;
   }
   // The strip is read as 8-bit samples, rows lineStep bytes apart, from
   // buffers of width × channels bytes per row; a source that does not fit that
   // would be read out of bounds.
-  if (width < 1 || width > kMaxDimension || height < 1 || height > kMaxDimension || precision != 8) {
+  if (width < 1 || width > kJpegMaxDimension || height < 1 || height > kJpegMaxDimension || precision != 8) {
     return JpegStatus::BadParameter;
   }
   if ((sourceColour == JpegColour::Gray && channels != 1) ||
@@ -68,12 +64,12 @@ JpegStatus CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampl
     return JpegStatus::BadParameter;
   }
 
-  mode = mode_;
-  quality = quality_;
-  optimiseHuffman = optimiseHuffman_;
-  restartInterval = restartInterval_;
-  sampling = sampling_;
-  jpegColour = jpegColour_;
+  this->mode = mode;
+  this->quality = quality;
+  this->optimiseHuffman = optimiseHuffman;
+  this->restartInterval = restartInterval;
+  this->sampling = sampling;
+  this->jpegColour = jpegColour;
 
   mcuWidth = sampling != JpegSampling::Sampling444 ? 16 : 8;
   mcuHeight = sampling == JpegSampling::Sampling420 ? 16 : 8;

@@ -20,10 +20,10 @@ JpegStatus CJPEGEncoderHuffmanTable::AllocateSpec() {
   return JpegStatus::Ok;
 }
 
-JpegStatus CJPEGEncoderHuffmanTable::InitFromLists(int tableId, int tableClass_, const uint8_t counts[16],
+JpegStatus CJPEGEncoderHuffmanTable::InitFromLists(int tableId, int classOfTable, const uint8_t counts[16],
                                                    const uint8_t* symbolValues) {
   id = tableId & 15;
-  tableClass = tableClass_ & 15;
+  tableClass = classOfTable & 15;
   int total = 0;
   for (int i = 0; i < 16; ++i) total += counts[i];
   if (total > 256 || spec == nullptr) return JpegStatus::IppError;

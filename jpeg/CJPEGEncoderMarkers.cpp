@@ -1,6 +1,17 @@
 // The marker segments of the JPEG/JFIF stream (T.81 B.2, JFIF APP0), big-endian.
 
 #include "jpeg/CJPEGEncoder.h"
+#include "jpeg/JpegMarkers.h"
+
+using namespace JpegMarker;
+using namespace JpegSegment;
+
+namespace {
+
+// A marker as the 16-bit word PutWord writes.
+constexpr int MarkerWord(uint8_t marker) { return kPrefix << 8 | marker; }
+
+}  // namespace
 
 JpegStatus CJPEGEncoder::PutBytes(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
@@ -10,12 +21,13 @@ JpegStatus CJPEGEncoder::PutBytes(const uint8_t* bytes, int count) {
   return JpegStatus::Ok;
 }
 
-JpegStatus CJPEGEncoder::WriteSOI() { return bitStream.PutWord(0xFFD8); }
+JpegStatus CJPEGEncoder::WriteSOI() { return bitStream.PutWord(MarkerWord(M_SOI)); }
 
-JpegStatus CJPEGEncoder::WriteEOI() { return bitStream.PutWord(0xFFD9); }
+JpegStatus CJPEGEncoder::WriteEOI() { return bitStream.PutWord(MarkerWord(M_EOI)); }
 
 JpegStatus CJPEGEncoder::WriteAPP0() {
-  const uint8_t head[] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02};
+  // "JFIF\0", version 1.02.
+  const uint8_t head[] = {kPrefix, M_APP0, 0x00, kApp0Length, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02};
   JpegStatus status = PutBytes(head, sizeof(head));
   if (status == JpegStatus::Ok) status = bitStream.PutByte(densityUnits);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(xDensity);
@@ -26,15 +38,16 @@ JpegStatus CJPEGEncoder::WriteAPP0() {
 }
 
 JpegStatus CJPEGEncoder::WriteDQT(const CJPEGEncoderQuantTable& table) {
-  const uint8_t head[] = {0xFF, 0xDB, 0x00, 67, static_cast<uint8_t>(table.entryPrecision << 4 | table.id)};
+  const uint8_t head[] = {kPrefix, M_DQT, 0x00, kDqtLength,
+                          static_cast<uint8_t>(table.entryPrecision << 4 | table.id)};
   const JpegStatus status = PutBytes(head, sizeof(head));
-  return status != JpegStatus::Ok ? status : PutBytes(table.raw, 64);
+  return status != JpegStatus::Ok ? status : PutBytes(table.raw, kBlockSize);
 }
 
 JpegStatus CJPEGEncoder::WriteSOF0() {
-  JpegStatus status = bitStream.PutWord(0xFFC0);
-  if (status == JpegStatus::Ok) status = bitStream.PutWord(8 + 3 * componentCount);
-  if (status == JpegStatus::Ok) status = bitStream.PutByte(8);
+  JpegStatus status = bitStream.PutWord(MarkerWord(M_SOF0));
+  if (status == JpegStatus::Ok) status = bitStream.PutWord(kSof0BaseLength + 3 * componentCount);
+  if (status == JpegStatus::Ok) status = bitStream.PutByte(kSamplePrecision);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(height);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(width);
   if (status == JpegStatus::Ok) status = bitStream.PutByte(componentCount);
@@ -50,17 +63,17 @@ JpegStatus CJPEGEncoder::WriteSOF0() {
 
 JpegStatus CJPEGEncoder::WriteDHT(const CJPEGEncoderHuffmanTable& table) {
   const int count = table.ValueCount();
-  const int length = 19 + count;
-  const uint8_t head[] = {0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+  const int length = kDhtBaseLength + count;
+  const uint8_t head[] = {kPrefix, M_DHT, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
                           static_cast<uint8_t>(table.tableClass << 4 | table.id)};
   JpegStatus status = PutBytes(head, sizeof(head));
-  if (status == JpegStatus::Ok) status = PutBytes(table.bits, 16);
+  if (status == JpegStatus::Ok) status = PutBytes(table.bits, kCodeLengths);
   if (status == JpegStatus::Ok) status = PutBytes(table.values, count);
   return status;
 }
 
 JpegStatus CJPEGEncoder::WriteSOS() {
-  const uint8_t head[] = {0xFF, 0xDA, 0x00, static_cast<uint8_t>(6 + 2 * componentCount),
+  const uint8_t head[] = {kPrefix, M_SOS, 0x00, static_cast<uint8_t>(kSosBaseLength + 2 * componentCount),
                           static_cast<uint8_t>(componentCount)};
   JpegStatus status = PutBytes(head, sizeof(head));
   for (int i = 0; i < componentCount && status == JpegStatus::Ok; ++i) {
@@ -69,7 +82,7 @@ JpegStatus CJPEGEncoder::WriteSOS() {
                              static_cast<uint8_t>(c.dcSelector << 4 | c.acSelector)};
     status = PutBytes(entry, sizeof(entry));
   }
-  const uint8_t tail[] = {0x00, 0x3F, 0x00};
+  const uint8_t tail[] = {kSpectralStart, kSpectralEnd, kSuccessiveApproximation};
   if (status == JpegStatus::Ok) status = PutBytes(tail, sizeof(tail));
   return status;
 }

@@ -2,6 +2,11 @@
 // The codes the JPEG engine works with: modes, colours, samplings and the
 // status every engine operation returns.
 
+#include <cstdint>
+
+// The largest width and height SOF0 can carry.
+constexpr int32_t kJpegMaxDimension = 65535;
+
 namespace JpegMode {
 enum { Baseline = 1 };
 }

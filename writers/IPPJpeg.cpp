@@ -9,9 +9,9 @@
 #include "writers/CStdFileOutput.h"
 #include "writers/ModuleLog.h"
 
-IPPJpeg::IPPJpeg(boost::shared_ptr<tgrid::GriddedDataSource>& source_, const wchar_t* path_, int quality_,
-                 boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
-    : IPPImage(source_, path_, quality_, meter) {}
+IPPJpeg::IPPJpeg(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath,
+                 int jpegQuality, boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
+    : IPPImage(dataSource, outputPath, jpegQuality, meter) {}
 
 IPPJpeg::IPPJpeg(const IPPJpeg& other) = default;
 IPPJpeg& IPPJpeg::operator=(const IPPJpeg& other) = default;

@@ -52,9 +52,9 @@ UIC::ImageDescription DescribeInterleaved(int32_t width, int32_t height, int cha
 
 }  // namespace
 
-IPPPng::IPPPng(boost::shared_ptr<tgrid::GriddedDataSource>& source_, const wchar_t* path_,
+IPPPng::IPPPng(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath,
                boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
-    : IPPImage(source_, path_, meter) {}
+    : IPPImage(dataSource, outputPath, meter) {}
 
 IPPPng::IPPPng(const IPPPng& other) = default;
 IPPPng& IPPPng::operator=(const IPPPng& other) = default;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "jpeg/kernels/ColourConstants.h"
 #include "jpeg/kernels/ColourConvertX86-inl.h"
 #include "jpeg/kernels/ScalarReference.h"
 #include "jpeg/kernels/TargetFamilies.h"
@@ -30,15 +31,15 @@ class ColourConverter {
  public:
   using V = hn::Vec<D16>;
   explicit ColourConverter(D16 d)
-      : yR_(hn::Set(d, 19595)),
-        yG_(hn::Set(d, 38470)),
-        yB_(hn::Set(d, 7471)),
-        cbScale_(hn::Set(d, 36984)),
-        crScale_(hn::Set(d, 46744)),
-        cbBias_(hn::Set(d, 2021)),
-        crBias_(hn::Set(d, 6895)),
+      : yR_(hn::Set(d, colour::kLumaRed)),
+        yG_(hn::Set(d, colour::kLumaGreen)),
+        yB_(hn::Set(d, colour::kLumaBlue)),
+        cbScale_(hn::Set(d, colour::kCbScale)),
+        crScale_(hn::Set(d, colour::kCrScale)),
+        cbBias_(hn::Set(d, colour::kCbBias)),
+        crBias_(hn::Set(d, colour::kCrBias)),
         half_(hn::Set(d, 128)),
-        complementBase_(hn::Set(d, 65453)) {}
+        complementBase_(hn::Set(d, colour::kComplementBase)) {}
 
   HWY_INLINE void Convert(V r, V g, V b, V& y, V& cb, V& cr) const {
     ConvertTimes256(hn::ShiftLeft<8>(r), hn::ShiftLeft<8>(g), hn::ShiftLeft<8>(b), y, cb, cr);

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 
+#include "jpeg/kernels/ColourConstants.h"
 #include "jpeg/kernels/ScalarReference.h"
 
 namespace jpegk {
@@ -38,10 +39,11 @@ inline uint8_t Chroma(uint32_t value256, uint32_t lumaComplement, uint32_t scale
 inline void ConvertPixel(int r, int g, int b, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   const uint32_t r256 = static_cast<uint32_t>(r) << 8, g256 = static_cast<uint32_t>(g) << 8,
                  b256 = static_cast<uint32_t>(b) << 8;
-  const uint32_t luma = High(r256, 19595) + High(g256, 38470) + High(b256, 7471);
+  using namespace colour;
+  const uint32_t luma = High(r256, kLumaRed) + High(g256, kLumaGreen) + High(b256, kLumaBlue);
   *y = static_cast<uint8_t>((luma + 128) >> 8);
-  *cb = Chroma(b256, 65453u - luma, 36984, 2021);
-  *cr = Chroma(r256, 65453u - luma, 46744, 6895);
+  *cb = Chroma(b256, kComplementBase - luma, kCbScale, kCbBias);
+  *cr = Chroma(r256, kComplementBase - luma, kCrScale, kCrBias);
 }
 
 }  // namespace

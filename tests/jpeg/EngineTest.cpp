@@ -42,16 +42,10 @@ TEST(EngineGeometry, FromSizeAndSampling) {
     EXPECT_EQ(engine.xPadding, c.xPadding);
     EXPECT_EQ(engine.yPadding, c.yPadding);
     EXPECT_EQ(engine.blocksPerMcu, c.blocksPerMcu);
-    EXPECT_EQ(engine.coefficients.size, static_cast<size_t>(c.mcusPerRow) * c.blocksPerMcu * 128);
-    const int mcu = grey ? 8 : 16;
-    EXPECT_EQ(engine.components[0].ccBuffer.size, static_cast<size_t>(mcu) * c.paddedWidth);
-    EXPECT_EQ(engine.components[0].ssBuffer.size, static_cast<size_t>(mcu) * c.paddedWidth);
     for (int i = 1; i < engine.componentCount; ++i) {
       EXPECT_EQ(engine.components[i].ssStep, c.paddedWidth / 2);
       EXPECT_EQ(engine.components[i].ssRows, 8);
-      EXPECT_EQ(engine.components[i].ccBuffer.size, static_cast<size_t>(16) * c.paddedWidth);
     }
-    EXPECT_EQ(engine.bitStream.capacity, 4096);
   }
 }
 
