@@ -3,10 +3,10 @@
 #include "jpeg/AlignedMemory.h"
 #include "jpeg/JpegCodes.h"
 
-CBitStreamOutput::~CBitStreamOutput() { jpegmem::AlignedFree(buffer); }
+CBitStreamOutput::~CBitStreamOutput() { jpegk::AlignedFree(buffer); }
 
 JpegStatus CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
-  jpegmem::AlignedFree(buffer);
+  jpegk::AlignedFree(buffer);
   stream = target;
   buffer = nullptr;
   capacity = 0;
@@ -16,8 +16,8 @@ JpegStatus CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
 }
 
 JpegStatus CBitStreamOutput::Allocate(int32_t size) {
-  jpegmem::AlignedFree(buffer);
-  buffer = size > 0 ? static_cast<uint8_t*>(jpegmem::AlignedAllocate(static_cast<size_t>(size))) : nullptr;
+  jpegk::AlignedFree(buffer);
+  buffer = size > 0 ? static_cast<uint8_t*>(jpegk::AlignedAllocate(static_cast<size_t>(size))) : nullptr;
   capacity = buffer != nullptr ? size : 0;
   position = 0;
   written = 0;

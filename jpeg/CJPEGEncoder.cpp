@@ -78,28 +78,26 @@ JpegStatus CJPEGEncoder::ConfigureEncoding(int mode, int jpegColour, int samplin
   componentCount = jpegColour == JpegColour::Gray ? 1 : 3;
 
   const bool chroma = HasChromaTables(componentCount, jpegColour);
-  JpegStatus status = quantTables[0].InitFromBase(0, jpegbase::kLuminanceQuant, quality);
+  JpegStatus status = quantTables[0].InitFromBase(0, jpegk::kLuminanceQuant, quality);
   if (status == JpegStatus::Ok && chroma) {
-    status = quantTables[1].InitFromBase(1, jpegbase::kChrominanceQuant, quality);
+    status = quantTables[1].InitFromBase(1, jpegk::kChrominanceQuant, quality);
   }
   if (status == JpegStatus::Ok) status = dcTables[0].AllocateSpec();
   if (status == JpegStatus::Ok) status = acTables[0].AllocateSpec();
   if (status == JpegStatus::Ok) {
-    status = dcTables[0].InitFromLists(0, 0, jpegbase::kDcLuminance.bits, jpegbase::kDcLuminance.values);
+    status = dcTables[0].InitFromLists(0, 0, jpegk::kDcLuminance.bits, jpegk::kDcLuminance.values);
   }
   if (status == JpegStatus::Ok) {
-    status = acTables[0].InitFromLists(0, 1, jpegbase::kAcLuminance.bits, jpegbase::kAcLuminance.values);
+    status = acTables[0].InitFromLists(0, 1, jpegk::kAcLuminance.bits, jpegk::kAcLuminance.values);
   }
   if (chroma) {
     if (status == JpegStatus::Ok) status = dcTables[1].AllocateSpec();
     if (status == JpegStatus::Ok) status = acTables[1].AllocateSpec();
     if (status == JpegStatus::Ok) {
-      status =
-          dcTables[1].InitFromLists(1, 0, jpegbase::kDcChrominance.bits, jpegbase::kDcChrominance.values);
+      status = dcTables[1].InitFromLists(1, 0, jpegk::kDcChrominance.bits, jpegk::kDcChrominance.values);
     }
     if (status == JpegStatus::Ok) {
-      status =
-          acTables[1].InitFromLists(1, 1, jpegbase::kAcChrominance.bits, jpegbase::kAcChrominance.values);
+      status = acTables[1].InitFromLists(1, 1, jpegk::kAcChrominance.bits, jpegk::kAcChrominance.values);
     }
   }
   if (status != JpegStatus::Ok) return status;

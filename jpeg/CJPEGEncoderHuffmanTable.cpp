@@ -13,8 +13,8 @@ CJPEGEncoderHuffmanTable::CJPEGEncoderHuffmanTable() {
 CJPEGEncoderHuffmanTable::~CJPEGEncoderHuffmanTable() { Clear(); }
 
 JpegStatus CJPEGEncoderHuffmanTable::AllocateSpec() {
-  jpegmem::AlignedFree(spec);
-  spec = static_cast<jpegk::HuffmanCoderTable*>(jpegmem::AlignedAllocate(sizeof(jpegk::HuffmanCoderTable)));
+  jpegk::AlignedFree(spec);
+  spec = static_cast<jpegk::HuffmanCoderTable*>(jpegk::AlignedAllocate(sizeof(jpegk::HuffmanCoderTable)));
   if (spec == nullptr) return JpegStatus::OutOfMemory;
   std::memset(spec, 0, sizeof(*spec));
   return JpegStatus::Ok;
@@ -37,7 +37,7 @@ void CJPEGEncoderHuffmanTable::Clear() {
   tableClass = 0;
   std::memset(bits, 0, sizeof(bits));
   std::memset(values, 0, sizeof(values));
-  jpegmem::AlignedFree(spec);
+  jpegk::AlignedFree(spec);
   spec = nullptr;
 }
 

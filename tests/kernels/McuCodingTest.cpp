@@ -21,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A 4:2:0 MCU: four luminance blocks, then one block of each chrominance
 // component, the two sharing the chrominance tables but not a predictor.
-int Build(const jpegbase::HuffmanLists& lists, jpegk::HuffmanCoderTable* table) {
+int Build(const jpegk::HuffmanLists& lists, jpegk::HuffmanCoderTable* table) {
   return jpegk::BuildHuffmanCoderTable(lists.bits, lists.values, table);
 }
 
@@ -32,19 +32,19 @@ struct Mcu420 {
 
   // withoutChromaEob leaves EOB out of the chrominance AC table.
   explicit Mcu420(bool withoutChromaEob) {
-    EXPECT_EQ(Build(jpegbase::kDcLuminance, &dcLuma), 0);
-    EXPECT_EQ(Build(jpegbase::kAcLuminance, &acLuma), 0);
-    EXPECT_EQ(Build(jpegbase::kDcChrominance, &dcChroma), 0);
+    EXPECT_EQ(Build(jpegk::kDcLuminance, &dcLuma), 0);
+    EXPECT_EQ(Build(jpegk::kAcLuminance, &acLuma), 0);
+    EXPECT_EQ(Build(jpegk::kDcChrominance, &dcChroma), 0);
     if (withoutChromaEob) {
       // EOB is the first code of length 2: the list from the second code on
       // is still a valid code.
-      jpegbase::HuffmanLists lists = jpegbase::kAcChrominance;
+      jpegk::HuffmanLists lists = jpegk::kAcChrominance;
       EXPECT_EQ(lists.values[0], 0x00);
       --lists.bits[1];
       EXPECT_EQ(jpegk::BuildHuffmanCoderTable(lists.bits, lists.values + 1, &acChroma), 0);
       EXPECT_EQ(acChroma.length[0x00], 0);
     } else {
-      EXPECT_EQ(Build(jpegbase::kAcChrominance, &acChroma), 0);
+      EXPECT_EQ(Build(jpegk::kAcChrominance, &acChroma), 0);
     }
     coding.blockCount = 6;
     for (int b = 0; b < 4; ++b) coding.block[b] = {&dcLuma, &acLuma, &lastDc[0]};
