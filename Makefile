@@ -9,6 +9,8 @@ ASAN_BUILD ?= build-asan
 I386_BUILD ?= build-i386
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# CI builds treat warnings as errors.
+TEST_CMAKE_FLAGS = -DEXPORTFORMATS_WERROR=ON $(CMAKE_FLAGS)
 TEST_STEPS ?= deps release asan i386
 # No test may hang a run.
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
@@ -45,13 +47,15 @@ test:
 
 test-deps: deps
 
-test-release: build
+test-release: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(TEST_CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD)
 
 # Any sanitizer report ends its test with a failure (-fno-sanitize-recover=all, leak detection on).
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address,undefined \
-	  -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	  -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(ASAN_BUILD)
 
@@ -60,7 +64,7 @@ test-asan: deps
 test-i386: deps
 	cmake -S . -B $(I386_BUILD) \
 	  $(if $(wildcard $(I386_BUILD)/CMakeCache.txt),,--toolchain cmake/i386-linux-gnu.cmake) \
-	  -DCMAKE_BUILD_TYPE=Release -DEXPORTFORMATS_WITH_GDAL=OFF -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Release -DEXPORTFORMATS_WITH_GDAL=OFF -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
 	cmake --build $(I386_BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(I386_BUILD)
 

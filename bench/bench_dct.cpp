@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   Blocks blocks;
   blocks.pixels = benchcommon::MakePhotoImage(kWidth, kHeight, 1, benchcommon::Detail::Medium).bands[0];
   uint8_t zigzag[64];
-  ScaleTable(jpegbase::kLuminanceQuant, 87, zigzag);
+  ScaleTable(jpegk::kLuminanceQuant, 87, zigzag);
   jpegk::BuildForwardQuantTable(zigzag, &blocks.table);
   for (int y = 0; y < kHeight; y += 8) {
     for (int x = 0; x < kWidth; x += 16) {

@@ -50,10 +50,10 @@ std::vector<int16_t> PlaneBlocks(const std::vector<uint8_t>& plane, int width, i
 struct Tables {
   jpegk::HuffmanCoderTable dcLuma, acLuma, dcChroma, acChroma;
   Tables() {
-    jpegk::BuildHuffmanCoderTable(jpegbase::kDcLuminance.bits, jpegbase::kDcLuminance.values, &dcLuma);
-    jpegk::BuildHuffmanCoderTable(jpegbase::kAcLuminance.bits, jpegbase::kAcLuminance.values, &acLuma);
-    jpegk::BuildHuffmanCoderTable(jpegbase::kDcChrominance.bits, jpegbase::kDcChrominance.values, &dcChroma);
-    jpegk::BuildHuffmanCoderTable(jpegbase::kAcChrominance.bits, jpegbase::kAcChrominance.values, &acChroma);
+    jpegk::BuildHuffmanCoderTable(jpegk::kDcLuminance.bits, jpegk::kDcLuminance.values, &dcLuma);
+    jpegk::BuildHuffmanCoderTable(jpegk::kAcLuminance.bits, jpegk::kAcLuminance.values, &acLuma);
+    jpegk::BuildHuffmanCoderTable(jpegk::kDcChrominance.bits, jpegk::kDcChrominance.values, &dcChroma);
+    jpegk::BuildHuffmanCoderTable(jpegk::kAcChrominance.bits, jpegk::kAcChrominance.values, &acChroma);
   }
 };
 
@@ -77,8 +77,8 @@ struct Workload {
 
 Workload MakeWorkload(bool colour, int side) {
   CJPEGEncoderQuantTable luma, chroma;
-  luma.InitFromBase(0, jpegbase::kLuminanceQuant, kQuality);
-  chroma.InitFromBase(1, jpegbase::kChrominanceQuant, kQuality);
+  luma.InitFromBase(0, jpegk::kLuminanceQuant, kQuality);
+  chroma.InitFromBase(1, jpegk::kChrominanceQuant, kQuality);
   const benchcommon::PhotoImage image =
       benchcommon::MakePhotoImage(side, side, colour ? 3 : 1, benchcommon::Detail::Medium);
   Workload work;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace jpegmem {
+namespace jpegk {
 
 void* AlignedAllocate(size_t size) {
   if (size > std::numeric_limits<size_t>::max() - kAlignment) return nullptr;
@@ -14,4 +14,4 @@ void* AlignedAllocate(size_t size) {
 
 void AlignedFree(void* block) { std::free(block); }
 
-}  // namespace jpegmem
+}  // namespace jpegk

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace jpegmem {
+namespace jpegk {
 
 constexpr size_t kAlignment = 32;
 
@@ -12,4 +12,4 @@ constexpr size_t kAlignment = 32;
 void* AlignedAllocate(size_t size);
 void AlignedFree(void* block);
 
-}  // namespace jpegmem
+}  // namespace jpegk

@@ -3,10 +3,10 @@
 #include "jpeg/AlignedMemory.h"
 #include "jpeg/JpegCodes.h"
 
-CBitStreamOutput::~CBitStreamOutput() { jpegmem::AlignedFree(buffer); }
+CBitStreamOutput::~CBitStreamOutput() { jpegk::AlignedFree(buffer); }
 
-int CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
-  jpegmem::AlignedFree(buffer);
+JpegStatus CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
+  jpegk::AlignedFree(buffer);
   stream = target;
   buffer = nullptr;
   capacity = 0;
@@ -15,32 +15,32 @@ int CBitStreamOutput::Attach(UIC::BaseStreamOutput* target) {
   return JpegStatus::Ok;
 }
 
-int CBitStreamOutput::Allocate(int32_t size) {
-  jpegmem::AlignedFree(buffer);
-  buffer = size > 0 ? static_cast<uint8_t*>(jpegmem::AlignedAllocate(static_cast<size_t>(size))) : nullptr;
+JpegStatus CBitStreamOutput::Allocate(int32_t size) {
+  jpegk::AlignedFree(buffer);
+  buffer = size > 0 ? static_cast<uint8_t*>(jpegk::AlignedAllocate(static_cast<size_t>(size))) : nullptr;
   capacity = buffer != nullptr ? size : 0;
   position = 0;
   written = 0;
   return buffer != nullptr ? JpegStatus::Ok : JpegStatus::OutOfMemory;
 }
 
-int CBitStreamOutput::PutByte(int value) {
+JpegStatus CBitStreamOutput::PutByte(int value) {
   // Without a buffer there is no room at all.
   if (position > capacity || buffer == nullptr) return JpegStatus::BufferOverrun;
   if (position == capacity) {
-    const int status = Flush(0);
+    const JpegStatus status = Flush(0);
     if (status != JpegStatus::Ok) return status;
   }
   buffer[position++] = static_cast<uint8_t>(value);
   return JpegStatus::Ok;
 }
 
-int CBitStreamOutput::PutWord(int value) {
-  const int status = PutByte(value >> 8);
+JpegStatus CBitStreamOutput::PutWord(int value) {
+  const JpegStatus status = PutByte(value >> 8);
   return status != JpegStatus::Ok ? status : PutByte(value & 0xff);
 }
 
-int CBitStreamOutput::Flush(int minFree) {
+JpegStatus CBitStreamOutput::Flush(int minFree) {
   if (position > capacity) return JpegStatus::BufferOverrun;
   if (minFree != 0 && capacity - position > minFree) return JpegStatus::Ok;
   if (stream == nullptr) return JpegStatus::ShortWrite;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "jpeg/JpegCodes.h"
 #include "uic/BaseStream.h"
 
 class CBitStreamOutput {
@@ -12,18 +13,20 @@ class CBitStreamOutput {
   CBitStreamOutput& operator=(const CBitStreamOutput&) = delete;
   virtual ~CBitStreamOutput();
 
-  // Frees any buffer and starts over on target (not owned). Always 0.
-  int Attach(UIC::BaseStreamOutput* target);
-  // A new, empty buffer of size bytes: 0, or -6.
-  int Allocate(int32_t size);
-  // Stores one byte, first writing the buffer out when it is full: 0, -4, -5.
-  int PutByte(int value);
+  // Frees any buffer and starts over on target (not owned). Always Ok.
+  JpegStatus Attach(UIC::BaseStreamOutput* target);
+  // A new, empty buffer of size bytes: Ok, or OutOfMemory.
+  JpegStatus Allocate(int32_t size);
+  // Stores one byte, first writing the buffer out when it is full: Ok,
+  // BufferOverrun or ShortWrite.
+  JpegStatus PutByte(int value);
   // The high, then the low byte of a 16-bit value.
-  int PutWord(int value);
+  JpegStatus PutWord(int value);
   // Writes the waiting bytes out unless more than minFree bytes are free
-  // already; Flush(0) always writes out. 0, -4 (position beyond the buffer),
-  // -5 (the stream took fewer bytes; they stay in the buffer).
-  int Flush(int minFree);
+  // already; Flush(0) always writes out. Ok, BufferOverrun (position beyond
+  // the buffer) or ShortWrite (the stream took fewer bytes; they stay in the
+  // buffer).
+  JpegStatus Flush(int minFree);
 
   UIC::BaseStreamOutput* stream = nullptr;
   uint8_t* buffer = nullptr;

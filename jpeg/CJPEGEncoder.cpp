@@ -4,9 +4,6 @@
 
 namespace {
 
-// The largest width and height SOF0 can carry.
-constexpr int32_t kMaxDimension = 65535;
-
 bool HasChromaTables(int componentCount, int jpegColour) {
   return componentCount > 1 && jpegColour == JpegColour::YCbCr;
 }
@@ -17,47 +14,48 @@ CJPEGEncoder::CJPEGEncoder() : kernels(&jpegk::SelectKernels()) {}
 
 CJPEGEncoder::~CJPEGEncoder() { Reset(); }
 
-int CJPEGEncoder::AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
+JpegStatus CJPEGEncoder::AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
   dataSource = source;
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::AttachOutput(UIC::BaseStreamOutput* stream) { return bitStream.Attach(stream); }
+JpegStatus CJPEGEncoder::AttachOutput(UIC::BaseStreamOutput* stream) { return bitStream.Attach(stream); }
 
-int CJPEGEncoder::DescribeSource(const void* data, int lineStep_, int width_, int height_, int channels_,
-                                 int sourceColour_, int sourceSampling_, int precision_) {
+JpegStatus CJPEGEncoder::DescribeSource(const void* data, int lineStep, int width, int height, int channels,
+                                        int sourceColour, int sourceSampling, int precision) {
   sourceData = data;
-  lineStep = lineStep_;
-  width = width_;
-  height = height_;
-  channels = channels_;
-  sourceColour = sourceColour_;
-  sourceSampling = sourceSampling_;
-  precision = precision_;
+  this->lineStep = lineStep;
+  this->width = width;
+  this->height = height;
+  this->channels = channels;
+  this->sourceColour = sourceColour;
+  this->sourceSampling = sourceSampling;
+  this->precision = precision;
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter) {
+JpegStatus CJPEGEncoder::AttachProgressMeter(
+    const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter) {
   progressMeter = meter;
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, int restartInterval_,
-                                    int optimiseHuffman_, int quality_, int) {
+JpegStatus CJPEGEncoder::ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval,
+                                           int optimiseHuffman, int quality, int) {
   // Only baseline coding with the Annex K tables, no restarts, is implemented.
-  if (mode_ != JpegMode::Baseline || restartInterval_ != 0 || optimiseHuffman_ != 0) {
+  if (mode != JpegMode::Baseline || restartInterval != 0 || optimiseHuffman != 0) {
     return JpegStatus::BadParameter;
   }
-  if (sampling_ != JpegSampling::Sampling444 && sampling_ != JpegSampling::Sampling420) {
+  if (sampling != JpegSampling::Sampling444 && sampling != JpegSampling::Sampling420) {
     return JpegStatus::BadParameter;
   }
-  if (jpegColour_ != JpegColour::Gray && jpegColour_ != JpegColour::Rgb && jpegColour_ != JpegColour::YCbCr) {
+  if (jpegColour != JpegColour::Gray && jpegColour != JpegColour::Rgb && jpegColour != JpegColour::YCbCr) {
     return JpegStatus::BadParameter;
   }
   // The strip is read as 8-bit samples, rows lineStep bytes apart, from
   // buffers of width × channels bytes per row; a source that does not fit that
   // would be read out of bounds.
-  if (width < 1 || width > kMaxDimension || height < 1 || height > kMaxDimension || precision != 8) {
+  if (width < 1 || width > kJpegMaxDimension || height < 1 || height > kJpegMaxDimension || precision != 8) {
     return JpegStatus::BadParameter;
   }
   if ((sourceColour == JpegColour::Gray && channels != 1) ||
@@ -66,12 +64,12 @@ int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, i
     return JpegStatus::BadParameter;
   }
 
-  mode = mode_;
-  quality = quality_;
-  optimiseHuffman = optimiseHuffman_;
-  restartInterval = restartInterval_;
-  sampling = sampling_;
-  jpegColour = jpegColour_;
+  this->mode = mode;
+  this->quality = quality;
+  this->optimiseHuffman = optimiseHuffman;
+  this->restartInterval = restartInterval;
+  this->sampling = sampling;
+  this->jpegColour = jpegColour;
 
   mcuWidth = sampling != JpegSampling::Sampling444 ? 16 : 8;
   mcuHeight = sampling == JpegSampling::Sampling420 ? 16 : 8;
@@ -80,28 +78,26 @@ int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, i
   componentCount = jpegColour == JpegColour::Gray ? 1 : 3;
 
   const bool chroma = HasChromaTables(componentCount, jpegColour);
-  int status = quantTables[0].InitFromBase(0, jpegbase::kLuminanceQuant, quality);
+  JpegStatus status = quantTables[0].InitFromBase(0, jpegk::kLuminanceQuant, quality);
   if (status == JpegStatus::Ok && chroma) {
-    status = quantTables[1].InitFromBase(1, jpegbase::kChrominanceQuant, quality);
+    status = quantTables[1].InitFromBase(1, jpegk::kChrominanceQuant, quality);
   }
   if (status == JpegStatus::Ok) status = dcTables[0].AllocateSpec();
   if (status == JpegStatus::Ok) status = acTables[0].AllocateSpec();
   if (status == JpegStatus::Ok) {
-    status = dcTables[0].InitFromLists(0, 0, jpegbase::kDcLuminance.bits, jpegbase::kDcLuminance.values);
+    status = dcTables[0].InitFromLists(0, 0, jpegk::kDcLuminance.bits, jpegk::kDcLuminance.values);
   }
   if (status == JpegStatus::Ok) {
-    status = acTables[0].InitFromLists(0, 1, jpegbase::kAcLuminance.bits, jpegbase::kAcLuminance.values);
+    status = acTables[0].InitFromLists(0, 1, jpegk::kAcLuminance.bits, jpegk::kAcLuminance.values);
   }
   if (chroma) {
     if (status == JpegStatus::Ok) status = dcTables[1].AllocateSpec();
     if (status == JpegStatus::Ok) status = acTables[1].AllocateSpec();
     if (status == JpegStatus::Ok) {
-      status =
-          dcTables[1].InitFromLists(1, 0, jpegbase::kDcChrominance.bits, jpegbase::kDcChrominance.values);
+      status = dcTables[1].InitFromLists(1, 0, jpegk::kDcChrominance.bits, jpegk::kDcChrominance.values);
     }
     if (status == JpegStatus::Ok) {
-      status =
-          acTables[1].InitFromLists(1, 1, jpegbase::kAcChrominance.bits, jpegbase::kAcChrominance.values);
+      status = acTables[1].InitFromLists(1, 1, jpegk::kAcChrominance.bits, jpegk::kAcChrominance.values);
     }
   }
   if (status != JpegStatus::Ok) return status;
@@ -115,7 +111,7 @@ int CJPEGEncoder::ConfigureEncoding(int mode_, int jpegColour_, int sampling_, i
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::PrepareBuffers() {
+JpegStatus CJPEGEncoder::PrepareBuffers() {
   threadCount = 1;
   paddedWidth = mcusPerRow * mcuWidth;
   stripRows = mcuHeight;
@@ -138,18 +134,18 @@ int CJPEGEncoder::PrepareBuffers() {
     c.ssRows = c.ccRows / c.vFactor;
     c.ssStep = c.ccStep / c.hFactor;
     c.ccSize = c.ccStep * c.ccRows;
-    int status = c.ccBuffer.Allocate(static_cast<size_t>(c.ccSize) * threadCount);
+    JpegStatus status = c.ccBuffer.Allocate(static_cast<size_t>(c.ccSize) * threadCount);
     if (status != JpegStatus::Ok) return status;
     c.ssSize = c.ssStep * c.ssRows;
     status = c.ssBuffer.Allocate(static_cast<size_t>(c.ssSize) * threadCount);
     if (status != JpegStatus::Ok) return status;
   }
   if (coefficients.data == nullptr) {
-    const int status =
+    const JpegStatus status =
         coefficients.Allocate(static_cast<size_t>(mcusPerRow) * blocksPerMcu * threadCount * 128);
     if (status != JpegStatus::Ok) return status;
   }
-  const int status = bitStream.Allocate(4096);
+  const JpegStatus status = bitStream.Allocate(4096);
   if (status != JpegStatus::Ok) return status;
   return huffmanState.AllocateState();
 }
@@ -179,9 +175,9 @@ void CJPEGEncoder::Reset() {
   huffmanState.Free();
 }
 
-int CJPEGEncoder::EmitHeader() {
+JpegStatus CJPEGEncoder::EmitHeader() {
   if (componentCount == 0) return JpegStatus::BadParameter;
-  int status = PrepareBuffers();
+  JpegStatus status = PrepareBuffers();
   if (status == JpegStatus::Ok) status = WriteSOI();
   if (status == JpegStatus::Ok && (jpegColour == JpegColour::Gray || jpegColour == JpegColour::YCbCr)) {
     status = WriteAPP0();
@@ -198,8 +194,8 @@ int CJPEGEncoder::EmitHeader() {
   return status;
 }
 
-int CJPEGEncoder::EmitScan() {
-  int status = EncodeScanFromSource();
+JpegStatus CJPEGEncoder::EmitScan() {
+  JpegStatus status = EncodeScanFromSource();
   if (status == JpegStatus::Ok) status = WriteEOI();
   if (status == JpegStatus::Ok) status = bitStream.Flush(0);
   return status;

@@ -26,40 +26,47 @@ class CJPEGEncoder {
   virtual ~CJPEGEncoder();
 
   // Set-up, in the order the front end calls it.
-  int AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source);
-  int AttachOutput(UIC::BaseStreamOutput* stream);
-  int DescribeSource(const void* data, int lineStep, int width, int height, int channels, int sourceColour,
-                     int sourceSampling, int precision);
-  // Checks the source and the parameters (-3 for anything but the baseline
+  JpegStatus AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source);
+  JpegStatus AttachOutput(UIC::BaseStreamOutput* stream);
+  JpegStatus DescribeSource(const void* data, int lineStep, int width, int height, int channels,
+                            int sourceColour, int sourceSampling, int precision);
+  // Checks the source and the parameters (BadParameter for anything but the baseline
   // configurations the engine implements, or a size JPEG cannot carry), fixes
   // the MCU geometry and builds the tables.
-  int ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval, int optimiseHuffman,
-                        int quality, int spare);
-  int AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter);
+  JpegStatus ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval,
+                               int optimiseHuffman, int quality, int spare);
+  JpegStatus AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter);
   // PrepareBuffers, then SOI to the last DHT, flushed to the stream.
-  int EmitHeader();
+  JpegStatus EmitHeader();
   // The scan, then EOI, flushed to the stream.
-  int EmitScan();
+  JpegStatus EmitScan();
 
   // Steps of the above.
-  int PrepareBuffers();
+  JpegStatus PrepareBuffers();
   void Reset();
-  int WriteSOI();
-  int WriteAPP0();
-  int WriteDQT(const CJPEGEncoderQuantTable& table);
-  int WriteSOF0();
-  int WriteDHT(const CJPEGEncoderHuffmanTable& table);
-  int WriteSOS();
-  int WriteEOI();
-  int EncodeScanFromSource();
-  // One strip (MCU row mcuRow) from strip into the ccBuffers.
-  int ConvertStripColours(int mcuRow, int thread);
-  // Edge padding of the ccBuffers and downsampling into the ssBuffers.
-  int SubsampleStrip(int mcuRow, int thread);
-  // Level shift, DCT and quantisation of one MCU row into out.
-  int TransformStrip(int16_t* out, int thread);
-  // Huffman coding of one MCU row into the bit stream.
-  int EntropyCodeStrip(const int16_t* blocks);
+  JpegStatus WriteSOI();
+  JpegStatus WriteAPP0();
+  JpegStatus WriteDQT(const CJPEGEncoderQuantTable& table);
+  JpegStatus WriteSOF0();
+  JpegStatus WriteDHT(const CJPEGEncoderHuffmanTable& table);
+  JpegStatus WriteSOS();
+  JpegStatus WriteEOI();
+  JpegStatus EncodeScanFromSource();
+  // The strip pipeline, called in this order for every MCU row mcuRow; thread
+  // picks the copy of the strip buffers (always 0).
+  // The strip's pixels (strip, or the three band planes of a colour strip)
+  // into the ccBuffers; a grey strip that needs no padding is used where it
+  // lies instead.
+  JpegStatus ConvertStripColours(int mcuRow, int thread);
+  // Edge padding of the ccBuffers and downsampling into the ssBuffers; a
+  // component at full resolution stays in its ccBuffer.
+  JpegStatus SubsampleStrip(int mcuRow, int thread);
+  // Level shift, DCT and quantisation of the MCU row into out, in MCU order.
+  JpegStatus TransformStrip(int16_t* out, int thread);
+  // Huffman coding of the MCU row's blocks into the bit stream.
+  JpegStatus EntropyCodeStrip(const int16_t* blocks);
+  // Forgets the strip's pixels, which belong to the scan's pixel block.
+  void ReleaseStrip();
 
   // Source description.
   const void* sourceData = nullptr;  // never read: the pixels come from dataSource
@@ -104,9 +111,8 @@ class CJPEGEncoder {
 
   boost::shared_ptr<ProgressReporting::ProgressMeter> progressMeter;
   boost::shared_ptr<tgrid::GriddedDataSource> dataSource;
-  // Source pixels of the current strip, rows lineStep bytes apart: grey
-  // samples, or interleaved R, G, B when set by a caller of
-  // ConvertStripColours. The scan converts colour strips from the bands.
+  // Source pixels of the current strip, rows lineStep bytes apart: band 0 of
+  // the strip's pixel block (the grey samples).
   const uint8_t* strip = nullptr;
 
   CJPEGColorComponent components[4];
@@ -119,41 +125,25 @@ class CJPEGEncoder {
   const jpegk::KernelSet* kernels;
 
  private:
-  int PutBytes(const uint8_t* bytes, int count);
-  // Points strip at band 0 of one read block and planes at its first three
-  // bands (colour).
-  int TakeStrip(tpxm::IPixelBlock& block, const uint8_t* planes[3]);
-  // ConvertStripColours for a colour strip read straight from the three band
-  // buffers (width bytes per row), so that the bands are never interleaved.
-  int ConvertStripPlanes(const uint8_t* const planes[3], int mcuRow);
-  // ConvertStripColours for a grey strip in the scan: a strip that needs no
-  // padding is transformed where it lies, without the copy into ccBuffer.
-  int TakeGreyStrip(int mcuRow);
-  // TransformStrip and EntropyCodeStrip a run of MCUs at a time, so that a
-  // run's coefficients are coded while they are still in the cache; the same
-  // coefficients, bytes and statuses. Reads components sampled 1×1 from their
-  // ccBuffer, which holds the same samples as their ssBuffer after
-  // SubsampleStrip, or a grey strip from greyInPlace.
-  int EncodeStrip(int16_t* blocks, int thread);
+  JpegStatus PutBytes(const uint8_t* bytes, int count);
+  // Points strip and stripPlanes at the band buffers of one read block.
+  JpegStatus TakeStrip(tpxm::IPixelBlock& block);
   // The image rows in the strip of MCU row mcuRow.
   int StripRowCount(int mcuRow) const;
+  // Where TransformStrip reads the samples of a component, and their row step.
+  const uint8_t* StripSamples(int component, int thread, int& step) const;
   // Codes count blocks through codeSome(done), which codes blocks from block
   // done on while more than kMaxCodedBlockBytes are free and returns how many,
   // making room in the bit stream whenever that many or fewer are free before
-  // a block, as EntropyCodeStrip does.
+  // a block.
   template <class CodeSome>
-  int CodeRun(int count, CodeSome codeSome);
-  // CodeRun for count consecutive blocks of component c.
-  int CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count);
-  // CodeRun for count blocks of whole MCUs laid out as mcu, from the first
-  // block of an MCU on.
-  int CodeMcuRun(const jpegk::McuCoding& mcu, const int16_t* blocks, int count);
-  // SubsampleStrip without copying the ccBuffer of a 1×1 component into its
-  // ssBuffer, for EncodeStrip.
-  int PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution);
+  JpegStatus CodeRun(int count, CodeSome codeSome);
   void ReportStripProgress(int mcuRow, double& lastReported);
 
-  // The samples of a grey strip that EncodeStrip transforms in place of
-  // ccBuffer (rows lineStep bytes apart), or null.
+  // R, G and B of a colour strip: the first three band buffers of the strip's
+  // pixel block, width bytes per row; converted where they lie, never
+  // interleaved.
+  const uint8_t* stripPlanes[3] = {nullptr, nullptr, nullptr};
+  // The grey strip when ConvertStripColours leaves it where it lies, or null.
   const uint8_t* greyInPlace = nullptr;
 };

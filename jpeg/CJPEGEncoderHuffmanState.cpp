@@ -5,15 +5,15 @@
 
 CJPEGEncoderHuffmanState::~CJPEGEncoderHuffmanState() { Free(); }
 
-int CJPEGEncoderHuffmanState::AllocateState() {
+JpegStatus CJPEGEncoderHuffmanState::AllocateState() {
   Free();
-  state = static_cast<jpegk::HuffmanCoderState*>(jpegmem::AlignedAllocate(sizeof(jpegk::HuffmanCoderState)));
+  state = static_cast<jpegk::HuffmanCoderState*>(jpegk::AlignedAllocate(sizeof(jpegk::HuffmanCoderState)));
   if (state == nullptr) return JpegStatus::OutOfMemory;
   jpegk::ResetHuffmanCoderState(state);
   return JpegStatus::Ok;
 }
 
 void CJPEGEncoderHuffmanState::Free() {
-  jpegmem::AlignedFree(state);
+  jpegk::AlignedFree(state);
   state = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The Huffman coder's bits not yet written, carried from block to block within a scan.
 
+#include "jpeg/JpegCodes.h"
 #include "jpeg/kernels/JpegKernels.h"
 
 class CJPEGEncoderHuffmanState {
@@ -10,8 +11,8 @@ class CJPEGEncoderHuffmanState {
   CJPEGEncoderHuffmanState& operator=(const CJPEGEncoderHuffmanState&) = delete;
   virtual ~CJPEGEncoderHuffmanState();
 
-  // Replaces any state with a new, reset one: 0, or -6.
-  int AllocateState();
+  // Replaces any state with a new, reset one: Ok, or OutOfMemory.
+  JpegStatus AllocateState();
   void Free();
 
   jpegk::HuffmanCoderState* state = nullptr;

@@ -12,18 +12,18 @@ CJPEGEncoderHuffmanTable::CJPEGEncoderHuffmanTable() {
 
 CJPEGEncoderHuffmanTable::~CJPEGEncoderHuffmanTable() { Clear(); }
 
-int CJPEGEncoderHuffmanTable::AllocateSpec() {
-  jpegmem::AlignedFree(spec);
-  spec = static_cast<jpegk::HuffmanCoderTable*>(jpegmem::AlignedAllocate(sizeof(jpegk::HuffmanCoderTable)));
+JpegStatus CJPEGEncoderHuffmanTable::AllocateSpec() {
+  jpegk::AlignedFree(spec);
+  spec = static_cast<jpegk::HuffmanCoderTable*>(jpegk::AlignedAllocate(sizeof(jpegk::HuffmanCoderTable)));
   if (spec == nullptr) return JpegStatus::OutOfMemory;
   std::memset(spec, 0, sizeof(*spec));
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoderHuffmanTable::InitFromLists(int tableId, int tableClass_, const uint8_t counts[16],
-                                            const uint8_t* symbolValues) {
+JpegStatus CJPEGEncoderHuffmanTable::InitFromLists(int tableId, int classOfTable, const uint8_t counts[16],
+                                                   const uint8_t* symbolValues) {
   id = tableId & 15;
-  tableClass = tableClass_ & 15;
+  tableClass = classOfTable & 15;
   int total = 0;
   for (int i = 0; i < 16; ++i) total += counts[i];
   if (total > 256 || spec == nullptr) return JpegStatus::IppError;
@@ -37,7 +37,7 @@ void CJPEGEncoderHuffmanTable::Clear() {
   tableClass = 0;
   std::memset(bits, 0, sizeof(bits));
   std::memset(values, 0, sizeof(values));
-  jpegmem::AlignedFree(spec);
+  jpegk::AlignedFree(spec);
   spec = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "jpeg/JpegCodes.h"
 #include "jpeg/kernels/JpegKernels.h"
 
 class CJPEGEncoderHuffmanTable {
@@ -13,12 +14,13 @@ class CJPEGEncoderHuffmanTable {
   CJPEGEncoderHuffmanTable& operator=(const CJPEGEncoderHuffmanTable&) = delete;
   virtual ~CJPEGEncoderHuffmanTable();
 
-  // Replaces any coder table with a new, empty one: 0, or -6.
-  int AllocateSpec();
+  // Replaces any coder table with a new, empty one: Ok, or OutOfMemory.
+  JpegStatus AllocateSpec();
   // Stores the table number and class (each & 15), the 16 counts and the values
-  // they count, and builds the coder table: 0, or -2 when the lists form no
+  // they count, and builds the coder table: Ok, or IppError when the lists form no
   // valid code (more than 256 values included) or AllocateSpec has not run.
-  int InitFromLists(int tableId, int tableClass, const uint8_t counts[16], const uint8_t* symbolValues);
+  JpegStatus InitFromLists(int tableId, int tableClass, const uint8_t counts[16],
+                           const uint8_t* symbolValues);
   // Empties the lists and frees the coder table.
   void Clear();
 

@@ -1,22 +1,34 @@
 // The marker segments of the JPEG/JFIF stream (T.81 B.2, JFIF APP0), big-endian.
 
 #include "jpeg/CJPEGEncoder.h"
+#include "jpeg/JpegMarkers.h"
 
-int CJPEGEncoder::PutBytes(const uint8_t* bytes, int count) {
+using namespace JpegMarker;
+using namespace JpegSegment;
+
+namespace {
+
+// A marker as the 16-bit word PutWord writes.
+constexpr int MarkerWord(uint8_t marker) { return kPrefix << 8 | marker; }
+
+}  // namespace
+
+JpegStatus CJPEGEncoder::PutBytes(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
-    const int status = bitStream.PutByte(bytes[i]);
+    const JpegStatus status = bitStream.PutByte(bytes[i]);
     if (status != JpegStatus::Ok) return status;
   }
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::WriteSOI() { return bitStream.PutWord(0xFFD8); }
+JpegStatus CJPEGEncoder::WriteSOI() { return bitStream.PutWord(MarkerWord(M_SOI)); }
 
-int CJPEGEncoder::WriteEOI() { return bitStream.PutWord(0xFFD9); }
+JpegStatus CJPEGEncoder::WriteEOI() { return bitStream.PutWord(MarkerWord(M_EOI)); }
 
-int CJPEGEncoder::WriteAPP0() {
-  const uint8_t head[] = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02};
-  int status = PutBytes(head, sizeof(head));
+JpegStatus CJPEGEncoder::WriteAPP0() {
+  // "JFIF\0", version 1.02.
+  const uint8_t head[] = {kPrefix, M_APP0, 0x00, kApp0Length, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x02};
+  JpegStatus status = PutBytes(head, sizeof(head));
   if (status == JpegStatus::Ok) status = bitStream.PutByte(densityUnits);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(xDensity);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(yDensity);
@@ -25,16 +37,17 @@ int CJPEGEncoder::WriteAPP0() {
   return status;
 }
 
-int CJPEGEncoder::WriteDQT(const CJPEGEncoderQuantTable& table) {
-  const uint8_t head[] = {0xFF, 0xDB, 0x00, 67, static_cast<uint8_t>(table.entryPrecision << 4 | table.id)};
-  const int status = PutBytes(head, sizeof(head));
-  return status != JpegStatus::Ok ? status : PutBytes(table.raw, 64);
+JpegStatus CJPEGEncoder::WriteDQT(const CJPEGEncoderQuantTable& table) {
+  const uint8_t head[] = {kPrefix, M_DQT, 0x00, kDqtLength,
+                          static_cast<uint8_t>(table.entryPrecision << 4 | table.id)};
+  const JpegStatus status = PutBytes(head, sizeof(head));
+  return status != JpegStatus::Ok ? status : PutBytes(table.raw, kBlockSize);
 }
 
-int CJPEGEncoder::WriteSOF0() {
-  int status = bitStream.PutWord(0xFFC0);
-  if (status == JpegStatus::Ok) status = bitStream.PutWord(8 + 3 * componentCount);
-  if (status == JpegStatus::Ok) status = bitStream.PutByte(8);
+JpegStatus CJPEGEncoder::WriteSOF0() {
+  JpegStatus status = bitStream.PutWord(MarkerWord(M_SOF0));
+  if (status == JpegStatus::Ok) status = bitStream.PutWord(kSof0BaseLength + 3 * componentCount);
+  if (status == JpegStatus::Ok) status = bitStream.PutByte(kSamplePrecision);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(height);
   if (status == JpegStatus::Ok) status = bitStream.PutWord(width);
   if (status == JpegStatus::Ok) status = bitStream.PutByte(componentCount);
@@ -48,28 +61,28 @@ int CJPEGEncoder::WriteSOF0() {
   return status;
 }
 
-int CJPEGEncoder::WriteDHT(const CJPEGEncoderHuffmanTable& table) {
+JpegStatus CJPEGEncoder::WriteDHT(const CJPEGEncoderHuffmanTable& table) {
   const int count = table.ValueCount();
-  const int length = 19 + count;
-  const uint8_t head[] = {0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+  const int length = kDhtBaseLength + count;
+  const uint8_t head[] = {kPrefix, M_DHT, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
                           static_cast<uint8_t>(table.tableClass << 4 | table.id)};
-  int status = PutBytes(head, sizeof(head));
-  if (status == JpegStatus::Ok) status = PutBytes(table.bits, 16);
+  JpegStatus status = PutBytes(head, sizeof(head));
+  if (status == JpegStatus::Ok) status = PutBytes(table.bits, kCodeLengths);
   if (status == JpegStatus::Ok) status = PutBytes(table.values, count);
   return status;
 }
 
-int CJPEGEncoder::WriteSOS() {
-  const uint8_t head[] = {0xFF, 0xDA, 0x00, static_cast<uint8_t>(6 + 2 * componentCount),
+JpegStatus CJPEGEncoder::WriteSOS() {
+  const uint8_t head[] = {kPrefix, M_SOS, 0x00, static_cast<uint8_t>(kSosBaseLength + 2 * componentCount),
                           static_cast<uint8_t>(componentCount)};
-  int status = PutBytes(head, sizeof(head));
+  JpegStatus status = PutBytes(head, sizeof(head));
   for (int i = 0; i < componentCount && status == JpegStatus::Ok; ++i) {
     const CJPEGColorComponent& c = components[i];
     const uint8_t entry[] = {static_cast<uint8_t>(c.index),
                              static_cast<uint8_t>(c.dcSelector << 4 | c.acSelector)};
     status = PutBytes(entry, sizeof(entry));
   }
-  const uint8_t tail[] = {0x00, 0x3F, 0x00};
+  const uint8_t tail[] = {kSpectralStart, kSpectralEnd, kSuccessiveApproximation};
   if (status == JpegStatus::Ok) status = PutBytes(tail, sizeof(tail));
   return status;
 }

@@ -29,7 +29,7 @@ CJPEGEncoderQuantTable::CJPEGEncoderQuantTable() : forward(&forwardStorage), raw
 
 CJPEGEncoderQuantTable::~CJPEGEncoderQuantTable() = default;
 
-int CJPEGEncoderQuantTable::InitFromBase(int tableId, const uint8_t base[64], int quality) {
+JpegStatus CJPEGEncoderQuantTable::InitFromBase(int tableId, const uint8_t base[64], int quality) {
   id = tableId;
   entryPrecision = 0;
   std::memcpy(raw, base, 64);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "jpeg/JpegCodes.h"
 #include "jpeg/kernels/JpegKernels.h"
 
 class CJPEGEncoderQuantTable {
@@ -14,8 +15,8 @@ class CJPEGEncoderQuantTable {
   virtual ~CJPEGEncoderQuantTable();
 
   // Copies the 64 zig-zag entries of base, scales them by quality (0 leaves
-  // them as they are) and builds the forward table. Always 0.
-  int InitFromBase(int tableId, const uint8_t base[64], int quality);
+  // them as they are) and builds the forward table. Always Ok.
+  JpegStatus InitFromBase(int tableId, const uint8_t base[64], int quality);
 
  private:
   alignas(32) uint8_t rawStorage[64];

@@ -9,17 +9,17 @@
 
 namespace {
 
-// Clears the engine's strip pointer however the scan ends: it points into
-// buffers the scan owns.
+// Clears the engine's strip pointers however the scan ends: they point into
+// the pixel block the scan owns.
 class StripRelease {
  public:
-  explicit StripRelease(const uint8_t*& strip) : strip_(strip) {}
+  explicit StripRelease(CJPEGEncoder& engine) : engine_(engine) {}
   StripRelease(const StripRelease&) = delete;
   StripRelease& operator=(const StripRelease&) = delete;
-  ~StripRelease() { strip_ = nullptr; }
+  ~StripRelease() { engine_.ReleaseStrip(); }
 
  private:
-  const uint8_t*& strip_;
+  CJPEGEncoder& engine_;
 };
 
 }  // namespace
@@ -33,36 +33,31 @@ void CJPEGEncoder::ReportStripProgress(int mcuRow, double& lastReported) {
   }
 }
 
-int CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block, const uint8_t* planes[3]) {
+void CJPEGEncoder::ReleaseStrip() {
+  strip = nullptr;
+  greyInPlace = nullptr;
+  for (const uint8_t*& plane : stripPlanes) plane = nullptr;
+}
+
+JpegStatus CJPEGEncoder::TakeStrip(tpxm::IPixelBlock& block) {
   const std::vector<unsigned char*> bands = block.GetBandBuffers();
   const size_t needed = channels == 3 ? 3 : 1;
   if (bands.size() < needed) return JpegStatus::BadParameter;
   for (size_t b = 0; b < needed; ++b) {
     if (bands[b] == nullptr) return JpegStatus::BadParameter;
-    planes[b] = bands[b];
+    stripPlanes[b] = bands[b];
   }
   strip = bands[0];
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::TakeGreyStrip(int mcuRow) {
-  const int rows = StripRowCount(mcuRow);
-  greyInPlace = nullptr;
-  if (sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray && componentCount == 1 &&
-      xPadding == 0 && rows == components[0].ccRows && strip != nullptr) {
-    greyInPlace = strip;
-    return JpegStatus::Ok;
-  }
-  return ConvertStripColours(mcuRow, 0);
-}
-
-int CJPEGEncoder::EncodeScanFromSource() {
+JpegStatus CJPEGEncoder::EncodeScanFromSource() {
   if (componentCount == 0 || bitStream.buffer == nullptr || huffmanState.state == nullptr || !dataSource) {
     return JpegStatus::BadParameter;
   }
   for (int i = 0; i < componentCount; ++i) components[i].lastDc = 0;
   jpegk::ResetHuffmanCoderState(huffmanState.state);
-  int status = WriteSOS();
+  JpegStatus status = WriteSOS();
   if (status != JpegStatus::Ok) return status;
 
   int pixelType = 0;
@@ -74,13 +69,11 @@ int CJPEGEncoder::EncodeScanFromSource() {
   if (!block || !boundary || block->GetColumnCount() != width || block->GetRowCount() < mcuHeight) {
     return JpegStatus::BadParameter;
   }
-  StripRelease release(strip);
-  StripRelease releaseGrey(greyInPlace);
-  const uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+  StripRelease release(*this);
 
   double lastReported = 0.0;
   long firstRow = 0;
-  int conversionStatus = JpegStatus::Ok;
+  JpegStatus conversionStatus = JpegStatus::Ok;
   int16_t* blocks = reinterpret_cast<int16_t*>(coefficients.data);
   for (int i = 0; i < mcuRows; ++i) {
     ReportStripProgress(i, lastReported);
@@ -89,11 +82,12 @@ int CJPEGEncoder::EncodeScanFromSource() {
     const tamsor::raster::GridBoundary area(0, firstRow, width - 1, firstRow + mcuHeight - 1, crs);
     dataSource->ReadPixelBlock(0, area, *block);
     firstRow += mcuHeight;
-    status = TakeStrip(*block, planes);
+    status = TakeStrip(*block);
     if (status != JpegStatus::Ok) return status;
-    conversionStatus = channels == 3 ? ConvertStripPlanes(planes, i) : TakeGreyStrip(i);
-    status = PadAndDownsampleStrip(i, 0, false);
-    if (status == JpegStatus::Ok) status = EncodeStrip(blocks, 0);
+    conversionStatus = ConvertStripColours(i, 0);
+    status = SubsampleStrip(i, 0);
+    if (status == JpegStatus::Ok) status = TransformStrip(blocks, 0);
+    if (status == JpegStatus::Ok) status = EntropyCodeStrip(blocks);
     if (status != JpegStatus::Ok) return status;
   }
   if (conversionStatus != JpegStatus::Ok) return conversionStatus;

@@ -132,8 +132,8 @@ class BlockTransformer {
   }
 
  private:
-  // A colour scan's run of eight 4:2:0 MCUs makes 24 pairs, a grey run 16;
-  // a plan's unit has at most kMaxBlocksInMcu pairs.
+  // Pairs go to the kernel up to 32 at a time, so that one call's set-up
+  // serves many; a plan's unit has at most kMaxBlocksInMcu pairs.
   static constexpr int kMaxPairs = 32;
   static_assert(kMaxPairs >= jpegk::kMaxBlocksInMcu, "room for a planned unit");
 
@@ -155,43 +155,59 @@ class BlockTransformer {
 
 }  // namespace
 
-int CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
-  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
-  const bool grey = sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray;
-  const bool colour = sourceColour == JpegColour::Rgb && jpegColour == JpegColour::YCbCr;
-  if (!grey && !colour) return JpegStatus::NoConversion;
-  if (strip == nullptr) return JpegStatus::BadParameter;
-  const int rows = StripRowCount(mcuRow);
-  const int step = components[0].ccStep;
-  const size_t offset = static_cast<size_t>(thread) * components[0].ccSize;
-  if (grey) {
-    uint8_t* y = components[0].ccBuffer.data + offset;
-    for (int r = 0; r < rows; ++r) {
-      std::memcpy(y + static_cast<size_t>(r) * step, strip + static_cast<size_t>(r) * lineStep, width);
+template <class CodeSome>
+JpegStatus CJPEGEncoder::CodeRun(int count, CodeSome codeSome) {
+  for (int done = 0; done < count;) {
+    // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
+    if (bitStream.position > bitStream.capacity ||
+        bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
+      const JpegStatus status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
+      if (status != JpegStatus::Ok) return status;
     }
-  } else {
-    kernels->rgbToYCbCr(strip, lineStep, width, rows, components[0].ccBuffer.data + offset,
-                        components[1].ccBuffer.data + offset, components[2].ccBuffer.data + offset, step);
+    const int coded = codeSome(done);
+    if (coded == 0) return JpegStatus::IppError;
+    done += coded;
   }
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::ConvertStripPlanes(const uint8_t* const planes[3], int mcuRow) {
-  if (sourceColour != JpegColour::Rgb || jpegColour != JpegColour::YCbCr) return JpegStatus::NoConversion;
+JpegStatus CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
+  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
+  const bool grey = sourceColour == JpegColour::Gray && jpegColour == JpegColour::Gray;
+  const bool colour = sourceColour == JpegColour::Rgb && jpegColour == JpegColour::YCbCr;
+  if (!grey && !colour) return JpegStatus::NoConversion;
   const int rows = StripRowCount(mcuRow);
-  kernels->planarToYCbCr(planes[0], planes[1], planes[2], width, width, rows, components[0].ccBuffer.data,
-                         components[1].ccBuffer.data, components[2].ccBuffer.data, components[0].ccStep);
+  const size_t offset = static_cast<size_t>(thread) * components[0].ccSize;
+  greyInPlace = nullptr;
+  if (grey) {
+    if (strip == nullptr) return JpegStatus::BadParameter;
+    // A strip of whole rows that needs no padding is transformed where it lies.
+    if (xPadding == 0 && rows == components[0].ccRows) {
+      greyInPlace = strip;
+      return JpegStatus::Ok;
+    }
+    const int step = components[0].ccStep;
+    uint8_t* y = components[0].ccBuffer.data + offset;
+    for (int r = 0; r < rows; ++r) {
+      std::memcpy(y + static_cast<size_t>(r) * step, strip + static_cast<size_t>(r) * lineStep, width);
+    }
+    return JpegStatus::Ok;
+  }
+  if (stripPlanes[0] == nullptr || stripPlanes[1] == nullptr || stripPlanes[2] == nullptr) {
+    return JpegStatus::BadParameter;
+  }
+  kernels->planarToYCbCr(stripPlanes[0], stripPlanes[1], stripPlanes[2], width, width, rows,
+                         components[0].ccBuffer.data + offset, components[1].ccBuffer.data + offset,
+                         components[2].ccBuffer.data + offset, components[0].ccStep);
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
-  return PadAndDownsampleStrip(mcuRow, thread, true);
-}
-
-int CJPEGEncoder::PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullResolution) {
+JpegStatus CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   for (int i = 0; i < componentCount; ++i) {
     CJPEGColorComponent& c = components[i];
+    // A grey strip used where it lies is complete.
+    if (i == 0 && greyInPlace != nullptr) continue;
     uint8_t* cc = c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize;
     uint8_t* ss = c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
     if (xPadding > 0) {
@@ -206,156 +222,94 @@ int CJPEGEncoder::PadAndDownsampleStrip(int mcuRow, int thread, bool copyFullRes
       for (int r = valid; r < c.ccRows; ++r)
         std::memcpy(cc + static_cast<size_t>(r) * c.ccStep, last, c.ccStep);
     }
-    if (c.hFactor == 1 && c.vFactor == 1) {
-      if (copyFullResolution) std::memcpy(ss, cc, c.ccSize);
-    } else if (c.hFactor == 2 && c.vFactor == 2) {
-      for (int r = 0; r + 1 < c.ccRows; r += 2) {
-        const uint8_t* row0 = cc + static_cast<size_t>(r) * c.ccStep;
-        kernels->downsampleH2V2(row0, row0 + c.ccStep, c.ccStep, ss + static_cast<size_t>(r / 2) * c.ssStep);
-      }
-    } else {
-      return JpegStatus::BadParameter;
+    // A component at full resolution is transformed from its ccBuffer.
+    if (c.hFactor == 1 && c.vFactor == 1) continue;
+    if (c.hFactor != 2 || c.vFactor != 2) return JpegStatus::BadParameter;
+    for (int r = 0; r + 1 < c.ccRows; r += 2) {
+      const uint8_t* row0 = cc + static_cast<size_t>(r) * c.ccStep;
+      kernels->downsampleH2V2(row0, row0 + c.ccStep, c.ccStep, ss + static_cast<size_t>(r / 2) * c.ssStep);
     }
   }
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
+const uint8_t* CJPEGEncoder::StripSamples(int component, int thread, int& step) const {
+  const CJPEGColorComponent& c = components[component];
+  if (component == 0 && greyInPlace != nullptr) {
+    step = lineStep;
+    return greyInPlace;
+  }
+  if (c.hFactor == 1 && c.vFactor == 1) {
+    step = c.ccStep;
+    return c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize;
+  }
+  step = c.ssStep;
+  return c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
+}
+
+JpegStatus CJPEGEncoder::TransformStrip(int16_t* out, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
-  BlockTransformer transformer(kernels, out);
-  for (int x = 0; x < mcusPerRow; ++x) {
-    for (int i = 0; i < componentCount; ++i) {
-      const CJPEGColorComponent& c = components[i];
-      const jpegk::ForwardQuantTable* table = quantTables[c.quantSelector].forward;
-      const uint8_t* ss = c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
-      for (int v = 0; v < c.vSampling; ++v) {
-        for (int h = 0; h < c.hSampling; ++h) {
-          transformer.Add(ss + static_cast<size_t>(8 * v) * c.ssStep + 8 * (c.hSampling * x + h), c.ssStep,
-                          table);
-        }
-      }
-    }
-  }
-  transformer.Finish();
-  return JpegStatus::Ok;
-}
-
-int CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
-  for (int x = 0; x < mcusPerRow; ++x) {
-    for (int i = 0; i < componentCount; ++i) {
-      CJPEGColorComponent& c = components[i];
-      const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
-      const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
-      for (int b = 0; b < c.blocksInMcu; ++b) {
-        // Room for the worst case of a block, so that the coder never runs out.
-        int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
-        if (status != JpegStatus::Ok) return status;
-        status = kernels->encodeBlock(blocks, bitStream.buffer, bitStream.capacity, &bitStream.position,
-                                      &c.lastDc, dc, ac, huffmanState.state);
-        if (status != 0) return JpegStatus::IppError;
-        blocks += 64;
-      }
-    }
-  }
-  return JpegStatus::Ok;
-}
-
-int CJPEGEncoder::EncodeStrip(int16_t* blocks, int thread) {
-  if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
-  // Runs of MCUs are transformed, then coded in one call: a grey scan's
-  // blocks with one set of tables, a colour scan's in the order of its MCUs,
-  // each with its component's tables. Every run reuses the start of the
-  // coefficient buffer, so that its coefficients are still in the first-level
-  // cache when they are coded and the strip's other buffers keep the rest.
-  constexpr int kGreyRun = 32;
-  constexpr int kColourRun = 8;
-  // A planned unit of one or two MCUs starts every run.
-  static_assert(kGreyRun % 2 == 0 && kColourRun % 2 == 0, "runs of whole units");
-  const int run = componentCount == 1 ? kGreyRun : kColourRun;
-  // Each block of an MCU with its tables and predictor, and where it lies
-  // for this strip, found once.
-  jpegk::McuCoding mcu{};
+  // Each block of an MCU, where it lies in MCU 0 and how far it moves from
+  // MCU to MCU, found once for the strip.
   McuBlockSource mcuBlocks[jpegk::kMaxBlocksInMcu];
   int mcuBlockCount = 0;
   for (int i = 0; i < componentCount; ++i) {
-    CJPEGColorComponent& c = components[i];
-    for (int b = 0; b < c.blocksInMcu && mcu.blockCount < jpegk::kMaxBlocksInMcu; ++b) {
-      mcu.block[mcu.blockCount++] = {dcTables[c.dcSelector].spec, acTables[c.acSelector].spec, &c.lastDc};
-    }
-    const bool fullResolution = c.hFactor == 1 && c.vFactor == 1;
-    const bool inPlace = componentCount == 1 && greyInPlace != nullptr;
-    const uint8_t* const samples = inPlace ? greyInPlace
-                                   : fullResolution
-                                       ? c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize
-                                       : c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
-    const int step = inPlace ? lineStep : fullResolution ? c.ccStep : c.ssStep;
+    const CJPEGColorComponent& c = components[i];
+    int step = 0;
+    const uint8_t* const samples = StripSamples(i, thread, step);
     const jpegk::ForwardQuantTable* const table = quantTables[c.quantSelector].forward;
     for (int v = 0; v < c.vSampling; ++v) {
-      for (int h = 0; h < c.hSampling && mcuBlockCount < jpegk::kMaxBlocksInMcu; ++h) {
+      for (int h = 0; h < c.hSampling; ++h) {
+        if (mcuBlockCount == jpegk::kMaxBlocksInMcu) return JpegStatus::BadParameter;
         mcuBlocks[mcuBlockCount++] = {samples + static_cast<size_t>(8 * v) * step + 8 * h, 8 * c.hSampling,
                                       step, table};
       }
     }
   }
   const PairPlan plan(mcuBlocks, mcuBlockCount);
-  for (int first = 0; first < mcusPerRow; first += run) {
-    const int end = std::min(mcusPerRow, first + run);
-    BlockTransformer transformer(kernels, blocks);
-    int x = first;
-    if (plan.UnitMcus() > 0) {
-      for (; x + plan.UnitMcus() <= end; x += plan.UnitMcus()) transformer.AddPlanned(plan, x);
-    }
-    for (; x < end; ++x) {
-      for (int b = 0; b < mcuBlockCount; ++b) {
-        const McuBlockSource& block = mcuBlocks[b];
-        transformer.Add(block.at + x * block.advance, block.step, block.table);
-      }
-    }
-    int16_t* const out = transformer.Finish();
-    if (componentCount == 1) {
-      const int status = CodeBlockRun(components[0], blocks, end - first);
-      if (status != JpegStatus::Ok) return status;
-      continue;
-    }
-    const int status = CodeMcuRun(mcu, blocks, static_cast<int>((out - blocks) / 64));
-    if (status != JpegStatus::Ok) return status;
+  BlockTransformer transformer(kernels, out);
+  int x = 0;
+  if (plan.UnitMcus() > 0) {
+    for (; x + plan.UnitMcus() <= mcusPerRow; x += plan.UnitMcus()) transformer.AddPlanned(plan, x);
   }
+  for (; x < mcusPerRow; ++x) {
+    for (int b = 0; b < mcuBlockCount; ++b) {
+      const McuBlockSource& block = mcuBlocks[b];
+      transformer.Add(block.at + x * block.advance, block.step, block.table);
+    }
+  }
+  transformer.Finish();
   return JpegStatus::Ok;
 }
 
-int CJPEGEncoder::StripRowCount(int mcuRow) const {
-  return mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
-}
-
-template <class CodeSome>
-int CJPEGEncoder::CodeRun(int count, CodeSome codeSome) {
-  for (int done = 0; done < count;) {
-    // Flush(kMaxCodedBlockBytes) does nothing while more room is free.
-    if (bitStream.position > bitStream.capacity ||
-        bitStream.capacity - bitStream.position <= jpegk::kMaxCodedBlockBytes) {
-      const int status = bitStream.Flush(jpegk::kMaxCodedBlockBytes);
-      if (status != JpegStatus::Ok) return status;
-    }
-    const int coded = codeSome(done);
-    if (coded == 0) return JpegStatus::IppError;
-    done += coded;
+JpegStatus CJPEGEncoder::EntropyCodeStrip(const int16_t* blocks) {
+  if (componentCount == 1) {
+    CJPEGColorComponent& c = components[0];
+    const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
+    const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
+    return CodeRun(mcusPerRow, [&](int done) {
+      return kernels->encodeBlocks(blocks + 64 * done, mcusPerRow - done, bitStream.buffer,
+                                   bitStream.capacity, &bitStream.position, &c.lastDc, dc, ac,
+                                   huffmanState.state);
+    });
   }
-  return JpegStatus::Ok;
-}
-
-int CJPEGEncoder::CodeBlockRun(CJPEGColorComponent& c, const int16_t* blocks, int count) {
-  const jpegk::HuffmanCoderTable* dc = dcTables[c.dcSelector].spec;
-  const jpegk::HuffmanCoderTable* ac = acTables[c.acSelector].spec;
-  return CodeRun(count, [&](int done) {
-    return kernels->encodeBlocks(blocks + 64 * done, count - done, bitStream.buffer, bitStream.capacity,
-                                 &bitStream.position, &c.lastDc, dc, ac, huffmanState.state);
-  });
-}
-
-int CJPEGEncoder::CodeMcuRun(const jpegk::McuCoding& mcu, const int16_t* blocks, int count) {
+  // Each block of an MCU with its component's tables and predictor.
+  jpegk::McuCoding mcu{};
+  for (int i = 0; i < componentCount; ++i) {
+    CJPEGColorComponent& c = components[i];
+    for (int b = 0; b < c.blocksInMcu; ++b) {
+      if (mcu.blockCount == jpegk::kMaxBlocksInMcu) return JpegStatus::BadParameter;
+      mcu.block[mcu.blockCount++] = {dcTables[c.dcSelector].spec, acTables[c.acSelector].spec, &c.lastDc};
+    }
+  }
+  const int count = mcusPerRow * mcu.blockCount;
   return CodeRun(count, [&](int done) {
     return kernels->encodeMcuBlocks(blocks + 64 * done, count - done, &mcu, done % mcu.blockCount,
                                     bitStream.buffer, bitStream.capacity, &bitStream.position,
                                     huffmanState.state);
   });
+}
+
+int CJPEGEncoder::StripRowCount(int mcuRow) const {
+  return mcuRow == mcuRows - 1 ? mcuHeight - yPadding : stripRows;
 }

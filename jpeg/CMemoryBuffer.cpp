@@ -7,9 +7,9 @@
 
 CMemoryBuffer::~CMemoryBuffer() { Free(); }
 
-int CMemoryBuffer::Allocate(size_t bytes) {
+JpegStatus CMemoryBuffer::Allocate(size_t bytes) {
   Free();
-  data = static_cast<uint8_t*>(jpegmem::AlignedAllocate(bytes));
+  data = static_cast<uint8_t*>(jpegk::AlignedAllocate(bytes));
   if (data == nullptr) return JpegStatus::OutOfMemory;
   // Cleared so that no plane is ever read before it was written.
   std::memset(data, 0, bytes);
@@ -18,7 +18,7 @@ int CMemoryBuffer::Allocate(size_t bytes) {
 }
 
 void CMemoryBuffer::Free() {
-  jpegmem::AlignedFree(data);
+  jpegk::AlignedFree(data);
   data = nullptr;
   size = 0;
 }

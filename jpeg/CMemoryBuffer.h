@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jpeg/JpegCodes.h"
+
 class CMemoryBuffer {
  public:
   CMemoryBuffer() = default;
@@ -11,9 +13,9 @@ class CMemoryBuffer {
   CMemoryBuffer& operator=(const CMemoryBuffer&) = delete;
   virtual ~CMemoryBuffer();
 
-  // Replaces any previous block with a cleared one of size bytes: 0, or -6
-  // (size 0, no block) when the memory cannot be had.
-  int Allocate(size_t size);
+  // Replaces any previous block with a cleared one of size bytes: Ok, or
+  // OutOfMemory (size 0, no block) when the memory cannot be had.
+  JpegStatus Allocate(size_t size);
   void Free();
 
   size_t size = 0;

@@ -5,6 +5,7 @@
 
 #include "host/GriddedDataSource.h"
 #include "host/ProgressReporting.h"
+#include "jpeg/JpegCodes.h"
 #include "uic/BaseImageEncoder.h"
 
 class CJPEGEncoder;
@@ -37,9 +38,15 @@ class JPEGEncoder : public BaseImageEncoder {
 
   // The engine, null until Open.
   CJPEGEncoder* Engine() const { return engine; }
+  // Why the last failing operation failed; empty when none has.
+  const char* FailureMessage() const;
 
  private:
+  // 0 for Ok; -1, remembering status, otherwise.
+  int Result(JpegStatus status);
+
   CJPEGEncoder* engine = nullptr;
+  JpegStatus lastFailure_ = JpegStatus::Ok;
 };
 
 }  // namespace UIC

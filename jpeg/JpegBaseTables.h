@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace jpegbase {
+namespace jpegk {
 
 // K.1 and K.2, in zig-zag order (the order of DQT).
 extern const uint8_t kLuminanceQuant[64];
@@ -21,4 +21,4 @@ extern const HuffmanLists kDcChrominance;  // K.4
 extern const HuffmanLists kAcLuminance;    // K.5
 extern const HuffmanLists kAcChrominance;  // K.6
 
-}  // namespace jpegbase
+}  // namespace jpegk

@@ -1,6 +1,7 @@
 #include "png/PNGEncoder.h"
 
 #include <cstdint>
+#include <exception>
 #include <new>
 
 #include "host/LayerStack.h"
@@ -102,6 +103,11 @@ PNGEncoder::PNGEncoder() = default;
 
 PNGEncoder::~PNGEncoder() { Release(); }
 
+int PNGEncoder::Fail(const std::string& reason) {
+  failure_ = reason;
+  return -1;
+}
+
 int PNGEncoder::Open() {
   if (!state_) {
     state_.reset(new (std::nothrow) CPNGEncoderState);
@@ -139,7 +145,8 @@ int PNGEncoder::AttachOutput(BaseStreamOutput* stream) {
 }
 
 int PNGEncoder::DescribeImage(const ImageDescription& image) {
-  if (!state_ || image.channelFormat.empty() || image.rect.width < 0 || image.rect.height < 0) return -1;
+  if (!state_ || image.channelFormat.empty() || image.rect.width < 0 || image.rect.height < 0)
+    return Fail("the image layout is not one the PNG encoder writes");
   CPNGEncoderState& s = *state_;
   s.width = static_cast<uint32_t>(image.rect.width);
   s.height = static_cast<uint32_t>(image.rect.height);
@@ -147,27 +154,28 @@ int PNGEncoder::DescribeImage(const ImageDescription& image) {
   s.colourType = image.colour;
   s.channels = image.channels;
   const int sampleType = image.channelFormat[0].sampleType;
-  if (sampleType != SampleU8 && sampleType != SampleU16) return -1;
+  if (sampleType != SampleU8 && sampleType != SampleU16)
+    return Fail("the image layout is not one the PNG encoder writes");
   const int colourType = PngColourType(image.colour);
-  if (colourType < 0) return -1;
+  if (colourType < 0) return Fail("the image layout is not one the PNG encoder writes");
   s.colourType = colourType;
-  if (s.channels != ChannelsOf(colourType)) return -1;
+  if (s.channels != ChannelsOf(colourType)) return Fail("the image layout is not one the PNG encoder writes");
   // Rows are built one byte per sample; another depth would make libpng read
   // past the row.
-  if (s.bitDepth != 8) return -1;
+  if (s.bitDepth != 8) return Fail("the image layout is not one the PNG encoder writes");
   return 0;
 }
 
 int PNGEncoder::EmitHeader() {
-  if (!state_ || state_->stream == nullptr) return -1;
+  if (!state_ || state_->stream == nullptr) return Fail("no output to write the PNG header to");
   CPNGEncoderState& s = *state_;
   s.DestroyPng();
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (s.png == nullptr) return -1;
+  if (s.png == nullptr) return Fail("libpng could not be set up");
   s.info = png_create_info_struct(s.png);
   if (s.info == nullptr) {
     s.DestroyPng();
-    return -1;
+    return Fail("libpng could not be set up");
   }
   png_set_user_limits(s.png, kPngMaxDimension, kPngMaxDimension);
   const bool written =
@@ -180,19 +188,22 @@ int PNGEncoder::EmitHeader() {
       PngCall(s.png, png_write_info, static_cast<png_const_inforp>(s.info));
   if (!written) {
     s.DestroyPng();
-    return -1;
+    return Fail("libpng could not write the PNG header");
   }
   return 0;
 }
 
 int PNGEncoder::EmitData() {
-  if (!state_ || state_->png == nullptr) return -1;
+  if (!state_ || state_->png == nullptr) return Fail("EmitData without a header");
   CPNGEncoderState& s = *state_;
   int status = -1;
   try {
     status = WriteAllRows(s);
+    if (status != 0) Fail("the rows could not be written");
+  } catch (const std::exception& failure) {
+    status = Fail(failure.what());
   } catch (...) {
-    status = -1;
+    status = Fail("an unknown exception while the rows were pulled");
   }
   s.rowBuffer.reset();
   s.previousRow.reset();

@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <memory>
+#include <string>
 
 #include "host/GriddedDataSource.h"
 #include "png/CPNGEncoderState.h"
@@ -41,9 +42,15 @@ class PNGEncoder : public BaseImageEncoder {
   // The state of the image being written; null before Open.
   CPNGEncoderState* State() { return state_.get(); }
   const CPNGEncoderState* State() const { return state_.get(); }
+  // Why the last failing operation failed; empty when none has.
+  const std::string& FailureMessage() const { return failure_; }
 
  private:
+  // -1, remembering why.
+  int Fail(const std::string& reason);
+
   std::unique_ptr<CPNGEncoderState> state_;
+  std::string failure_;
 };
 
 }  // namespace UIC

@@ -13,6 +13,7 @@ struct EncoderVersion {
   const char* buildDate;
 };
 
+// Every encoder operation returns 0 on success and -1 on failure.
 class BaseImageCodec {
  public:
   virtual ~BaseImageCodec() = default;

@@ -6,8 +6,15 @@
 namespace UIC {
 
 // Colour codes of the encoder interface.
-enum ImageColour { ColourUnknown = 0, ColourGrey = 1, ColourGreyAlpha = 2, ColourRGB = 3, ColourBGR = 4,
-                   ColourRGBA = 5, ColourBGRA = 6 };
+enum ImageColour {
+  ColourUnknown = 0,
+  ColourGrey = 1,
+  ColourGreyAlpha = 2,
+  ColourRGB = 3,
+  ColourBGR = 4,
+  ColourRGBA = 5,
+  ColourBGRA = 6
+};
 
 // Sample types of a channel.
 enum SampleType { SampleU8 = 0, SampleS8 = 1, SampleU16 = 2, SampleS16 = 3 };

@@ -16,10 +16,11 @@ class CStdFileOutput : public UIC::BaseStreamOutput {
   int Write(const void* data, TSize size, TSize& written) override;
   int Seek(TOffset offset, SeekOrigin origin) override;
 
-  // 0 when the file was opened (an existing file is truncated), 1 otherwise.
+  // StreamOk when the file was opened (an existing file is truncated),
+  // StreamFailed otherwise.
   int Open(const wchar_t* path);
-  // Closes the file when open; harmless when closed. 1 when the data still
-  // buffered could not be written (e.g. a full disk), 0 otherwise.
+  // Closes the file when open; harmless when closed. StreamFailed when the
+  // data still buffered could not be written (e.g. a full disk), else StreamOk.
   int Close();
   bool IsOpen() const { return file != nullptr; }
 

@@ -14,13 +14,13 @@ int32_t TruncateExtent(double extent) {
 
 }  // namespace
 
-IPPImage::IPPImage(boost::shared_ptr<tgrid::GriddedDataSource>& source_, const wchar_t* path_, int quality_,
-                   boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
-    : quality(quality_), path(path_), progressMeter(meter), source(source_) {}
+IPPImage::IPPImage(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath,
+                   int jpegQuality, boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
+    : quality(jpegQuality), path(outputPath), progressMeter(meter), source(dataSource) {}
 
-IPPImage::IPPImage(boost::shared_ptr<tgrid::GriddedDataSource>& source_, const wchar_t* path_,
+IPPImage::IPPImage(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath,
                    boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
-    : quality(0), path(path_), progressMeter(meter), source(source_) {}
+    : quality(0), path(outputPath), progressMeter(meter), source(dataSource) {}
 
 IPPImage::IPPImage(const IPPImage& other) = default;
 IPPImage& IPPImage::operator=(const IPPImage& other) = default;

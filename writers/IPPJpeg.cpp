@@ -7,10 +7,11 @@
 #include "jpeg/JpegCodes.h"
 #include "uic/ImageDescription.h"
 #include "writers/CStdFileOutput.h"
+#include "writers/ModuleLog.h"
 
-IPPJpeg::IPPJpeg(boost::shared_ptr<tgrid::GriddedDataSource>& source_, const wchar_t* path_, int quality_,
-                 boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
-    : IPPImage(source_, path_, quality_, meter) {}
+IPPJpeg::IPPJpeg(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath,
+                 int jpegQuality, boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
+    : IPPImage(dataSource, outputPath, jpegQuality, meter) {}
 
 IPPJpeg::IPPJpeg(const IPPJpeg& other) = default;
 IPPJpeg& IPPJpeg::operator=(const IPPJpeg& other) = default;
@@ -28,7 +29,7 @@ bool IPPJpeg::WriteImage() {
   UIC::ImageDescription description;
   encoder.Open();
   CStdFileOutput stream;
-  if (stream.Open(path) != 0) return false;
+  if (stream.Open(path) != UIC::BaseStream::StreamOk) return false;
 
   if (encoder.AttachDataSource(source) != 0 || encoder.AttachOutput(&stream) != 0) return false;
 
@@ -46,13 +47,19 @@ bool IPPJpeg::WriteImage() {
   description.data = nullptr;
   description.colour = grey ? UIC::ColourGrey : UIC::ColourRGB;
   description.channelFormat.assign(geometry.bands > 0 ? geometry.bands : 0, UIC::ChannelFormat());
-  if (encoder.DescribeImage(description) != 0) return false;
-
   const int colour = grey ? JpegColour::Gray : JpegColour::YCbCr;
   const int sampling = grey ? JpegSampling::Sampling444 : JpegSampling::Sampling420;
-  if (encoder.SetParams(JpegMode::Baseline, colour, sampling, 0, 0, quality) != 0) return false;
-  if (progressMeter && encoder.AttachProgressMeter(progressMeter) != 0) return false;
-  if (encoder.EmitHeader() != 0 || encoder.EmitData() != 0) return false;
+  if (encoder.DescribeImage(description) != 0 ||
+      encoder.SetParams(JpegMode::Baseline, colour, sampling, 0, 0, quality) != 0 ||
+      (progressMeter && encoder.AttachProgressMeter(progressMeter) != 0) || encoder.EmitHeader() != 0 ||
+      encoder.EmitData() != 0) {
+    LogWriteFailure(path, encoder.FailureMessage());
+    return false;
+  }
   // Closing flushes the last buffered bytes: a full disk shows up here.
-  return stream.Close() == 0;
+  if (stream.Close() != UIC::BaseStream::StreamOk) {
+    LogWriteFailure(path, "the last bytes could not be written");
+    return false;
+  }
+  return true;
 }

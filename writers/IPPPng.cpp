@@ -6,6 +6,7 @@
 #include "png/PNGEncoder.h"
 #include "uic/ImageDescription.h"
 #include "writers/CStdFileOutput.h"
+#include "writers/ModuleLog.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ UIC::ImageDescription DescribeInterleaved(int32_t width, int32_t height, int cha
 
 }  // namespace
 
-IPPPng::IPPPng(boost::shared_ptr<tgrid::GriddedDataSource>& source_, const wchar_t* path_,
+IPPPng::IPPPng(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath,
                boost::shared_ptr<ProgressReporting::ProgressMeter> meter)
-    : IPPImage(source_, path_, meter) {}
+    : IPPImage(dataSource, outputPath, meter) {}
 
 IPPPng::IPPPng(const IPPPng& other) = default;
 IPPPng& IPPPng::operator=(const IPPPng& other) = default;
@@ -72,11 +73,18 @@ bool IPPPng::WriteImage() {
   UIC::PNGEncoder encoder;
   encoder.Open();
   CStdFileOutput output;
-  if (output.Open(path) != 0) return false;
+  if (output.Open(path) != UIC::BaseStream::StreamOk) return false;
   if (encoder.AttachDataSource(source) != 0 || encoder.AttachOutput(&output) != 0) return false;
   const UIC::ImageDescription image =
       DescribeInterleaved(geometry.width, geometry.height, channels, lineStep);
-  if (encoder.DescribeImage(image) != 0 || encoder.EmitHeader() != 0 || encoder.EmitData() != 0) return false;
+  if (encoder.DescribeImage(image) != 0 || encoder.EmitHeader() != 0 || encoder.EmitData() != 0) {
+    LogWriteFailure(path, encoder.FailureMessage());
+    return false;
+  }
   // Closing flushes the last buffered bytes: a full disk shows up here.
-  return output.Close() == 0;
+  if (output.Close() != UIC::BaseStream::StreamOk) {
+    LogWriteFailure(path, "the last bytes could not be written");
+    return false;
+  }
+  return true;
 }

@@ -119,8 +119,8 @@ class WordWriter {
   int free_;  // 64 minus the pending bits
 };
 
-// With kLzcnt the leading zeros are counted with LZCNT, which the caller has
-// found on the processor: the compiler's BSR for __builtin_clz is several
+// With kLzcnt the leading zeros are counted with LZCNT, which the caller's
+// target guarantees: the compiler's BSR for __builtin_clz is several
 // cycles on the critical path of every symbol, and LZCNT gives 32 for 0, so
 // the category needs no zero test.
 template <bool kLzcnt>

@@ -104,20 +104,16 @@ struct McuCoding {
   Block block[kMaxBlocksInMcu];
 };
 
-// Worst case of one coded block, byte stuffing included; a caller that leaves
-// at least this much room after position never sees encodeBlock fail for room.
+// Worst case of one coded block, byte stuffing included: a block always fits
+// when at least this much room is left after position.
 constexpr int kMaxCodedBlockBytes = 512;
 
 struct KernelSet {
   const char* target;
 
-  // T.871 RGB to YCbCr, each value within 1 of the exact one rounded: rows of
-  // interleaved R, G, B (srcStep bytes apart) into three planes (dstStep bytes
-  // apart), width pixels by rows.
-  void (*rgbToYCbCr)(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb,
-                     uint8_t* cr, int dstStep);
-
-  // The same conversion from three planes of R, G and B (srcStep bytes apart).
+  // T.871 RGB to YCbCr, each value within 1 of the exact one rounded: three
+  // planes of R, G and B (srcStep bytes apart) into three planes of Y, Cb and
+  // Cr (dstStep bytes apart), width pixels by rows.
   void (*planarToYCbCr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width,
                         int rows, uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep);
 
@@ -137,19 +133,14 @@ struct KernelSet {
   // 128 · count values from out on.
   void (*forwardDctQuantPairs)(const BlockPair* pairs, int count, int16_t* out);
 
-  // Codes one block (natural order) as T.81 F.1.2 prescribes: the DC difference
-  // from *lastDc, then the AC run/size symbols in zig-zag order, with a 00 after
-  // every FF byte. Writes from buffer[*position], never at or past capacity
-  // (bytes after the new *position may be overwritten), and advances
-  // *position. Updates *lastDc. 0, or -1 when the room ran out.
-  int (*encodeBlock)(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position,
-                     int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
-                     HuffmanCoderState* state);
-
-  // Codes up to count consecutive blocks (64 coefficients apart) with the same
-  // tables and predictor, each as encodeBlock would, as long as more than
-  // kMaxCodedBlockBytes are free before it; returns the number coded, so that
-  // the caller can make room and go on with the rest.
+  // Codes up to count consecutive blocks (natural order, 64 coefficients
+  // apart) with the same tables and predictor, as long as more than
+  // kMaxCodedBlockBytes are free before a block; returns the number coded, so
+  // that the caller can make room and go on with the rest. Each block is coded
+  // as T.81 F.1.2 prescribes: the DC difference from *lastDc, then the AC
+  // run/size symbols in zig-zag order, with a 00 after every FF byte. Writes
+  // from buffer[*position], never at or past capacity, advances *position and
+  // updates *lastDc.
   int (*encodeBlocks)(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,
                       int16_t* lastDc, const HuffmanCoderTable* dc, const HuffmanCoderTable* ac,
                       HuffmanCoderState* state);

@@ -7,12 +7,10 @@ namespace jpegk {
 const KernelSet& ScalarKernels() {
   static const KernelSet kScalar = {
       "scalar",
-      scalar::RgbToYCbCr,
       scalar::PlanarToYCbCr,
       scalar::DownsampleH2V2,
       scalar::ForwardDctQuant,
       scalar::ForwardDctQuantPairs,
-      scalar::EncodeBlock,
       scalar::EncodeBlocks,
       scalar::EncodeMcuBlocks,
       scalar::FlushBits,

@@ -10,13 +10,13 @@
 namespace jpegk {
 namespace scalar {
 
-void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                int dstStep);
 void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
                    uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep);
 void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out);
 void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out);
 void ForwardDctQuantPairs(const BlockPair* pairs, int count, int16_t* out);
+// One block as the coders of EncodeBlocks code it; 0, or -1 when the room ran
+// out (bytes after the new *position may be overwritten).
 int EncodeBlock(const int16_t* coefficients, uint8_t* buffer, int capacity, int* position, int16_t* lastDc,
                 const HuffmanCoderTable* dc, const HuffmanCoderTable* ac, HuffmanCoderState* state);
 int EncodeBlocks(const int16_t* blocks, int count, uint8_t* buffer, int capacity, int* position,

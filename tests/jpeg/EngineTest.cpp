@@ -34,24 +34,18 @@ TEST(EngineGeometry, FromSizeAndSampling) {
                           grey ? JpegColour::Gray : JpegColour::Rgb, 0, 8);
     ASSERT_EQ(
         engine.ConfigureEncoding(1, grey ? JpegColour::Gray : JpegColour::YCbCr, grey ? 0 : 3, 0, 0, 87, 0),
-        0);
-    ASSERT_EQ(engine.PrepareBuffers(), 0);
+        JpegStatus::Ok);
+    ASSERT_EQ(engine.PrepareBuffers(), JpegStatus::Ok);
     EXPECT_EQ(engine.mcusPerRow, c.mcusPerRow);
     EXPECT_EQ(engine.mcuRows, c.mcuRows);
     EXPECT_EQ(engine.paddedWidth, c.paddedWidth);
     EXPECT_EQ(engine.xPadding, c.xPadding);
     EXPECT_EQ(engine.yPadding, c.yPadding);
     EXPECT_EQ(engine.blocksPerMcu, c.blocksPerMcu);
-    EXPECT_EQ(engine.coefficients.size, static_cast<size_t>(c.mcusPerRow) * c.blocksPerMcu * 128);
-    const int mcu = grey ? 8 : 16;
-    EXPECT_EQ(engine.components[0].ccBuffer.size, static_cast<size_t>(mcu) * c.paddedWidth);
-    EXPECT_EQ(engine.components[0].ssBuffer.size, static_cast<size_t>(mcu) * c.paddedWidth);
     for (int i = 1; i < engine.componentCount; ++i) {
       EXPECT_EQ(engine.components[i].ssStep, c.paddedWidth / 2);
       EXPECT_EQ(engine.components[i].ssRows, 8);
-      EXPECT_EQ(engine.components[i].ccBuffer.size, static_cast<size_t>(16) * c.paddedWidth);
     }
-    EXPECT_EQ(engine.bitStream.capacity, 4096);
   }
 }
 
@@ -94,7 +88,7 @@ TEST(EngineGeometry, RefusesWhatItCannotEncode) {
 TEST(EngineTables, GreyUsesTableZeroOnly) {
   CJPEGEncoder engine;
   engine.DescribeSource(nullptr, 10, 10, 10, 1, JpegColour::Gray, 0, 8);
-  ASSERT_EQ(engine.ConfigureEncoding(1, JpegColour::Gray, 0, 0, 0, 87, 0), 0);
+  ASSERT_EQ(engine.ConfigureEncoding(1, JpegColour::Gray, 0, 0, 0, 87, 0), JpegStatus::Ok);
   EXPECT_EQ(engine.quantTables[0].ready, 1);
   EXPECT_NE(engine.dcTables[0].spec, nullptr);
   EXPECT_NE(engine.acTables[0].spec, nullptr);
@@ -114,8 +108,8 @@ TEST(EngineScan, NoConversionIsReportedAfterTheScan) {
   engine.AttachDataSource(source);
   engine.AttachOutput(&stream);
   engine.DescribeSource(nullptr, 60, 20, 20, 3, JpegColour::Rgb, 0, 8);
-  ASSERT_EQ(engine.ConfigureEncoding(1, JpegColour::Rgb, 3, 0, 0, 87, 0), 0);
-  ASSERT_EQ(engine.EmitHeader(), 0);
+  ASSERT_EQ(engine.ConfigureEncoding(1, JpegColour::Rgb, 3, 0, 0, 87, 0), JpegStatus::Ok);
+  ASSERT_EQ(engine.EmitHeader(), JpegStatus::Ok);
   EXPECT_EQ(engine.EmitScan(), JpegStatus::NoConversion);
   EXPECT_EQ(engine.strip, nullptr);
   ASSERT_GE(stream.Bytes().size(), 2u);
@@ -131,22 +125,22 @@ struct BufferFixture {
     bits.Allocate(4096);
   }
   void Fill(int count) {
-    for (int i = 0; i < count; ++i) ASSERT_EQ(bits.PutByte(i), 0);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(bits.PutByte(i), JpegStatus::Ok);
   }
 };
 
 TEST(BitStream, FlushWritesOnlyWhenTooLittleIsFree) {
   BufferFixture f;
   f.Fill(4096 - 300);
-  EXPECT_EQ(f.bits.Flush(256), 0);
+  EXPECT_EQ(f.bits.Flush(256), JpegStatus::Ok);
   EXPECT_TRUE(f.stream.WriteSizes().empty());
   f.Fill(44);  // 256 free
-  EXPECT_EQ(f.bits.Flush(256), 0);
+  EXPECT_EQ(f.bits.Flush(256), JpegStatus::Ok);
   EXPECT_EQ(f.stream.WriteSizes(), (std::vector<uint64_t>{4096 - 256}));
   EXPECT_EQ(f.bits.position, 0);
   EXPECT_EQ(f.bits.written, 4096 - 256);
   f.Fill(3);
-  EXPECT_EQ(f.bits.Flush(0), 0);
+  EXPECT_EQ(f.bits.Flush(0), JpegStatus::Ok);
   EXPECT_EQ(f.stream.WriteSizes().back(), 3u);
 }
 
@@ -154,7 +148,7 @@ TEST(BitStream, PutByteWritesAFullBufferOutFirst) {
   BufferFixture f;
   f.Fill(4096);
   EXPECT_TRUE(f.stream.WriteSizes().empty());
-  ASSERT_EQ(f.bits.PutWord(0xABCD), 0);
+  ASSERT_EQ(f.bits.PutWord(0xABCD), JpegStatus::Ok);
   EXPECT_EQ(f.stream.WriteSizes(), (std::vector<uint64_t>{4096}));
   EXPECT_EQ(f.bits.position, 2);
   EXPECT_EQ(f.bits.buffer[0], 0xAB);

@@ -4,11 +4,18 @@
 
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "host/ProgressReporting.h"
+#include "jpeg/JpegCodes.h"
 #include "minihost/MemoryDataSource.h"
 #include "support/MemoryStream.h"
+
+// Engine statuses print as their value and message in test failures.
+inline void PrintTo(JpegStatus status, std::ostream* out) {
+  *out << static_cast<int>(status) << " (" << JpegStatusMessage(status) << ")";
+}
 
 namespace jpegtest {
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <boost/make_shared.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "JpegTestKit.h"
 #include "host/ProgressReporting.h"
+#include "minihost/HostControl.h"
 #include "support/Decode.h"
 #include "writers/IPPJpeg.h"
 
@@ -108,6 +110,20 @@ TEST_F(JpegWriter, ImpossibleImagesFail) {
 TEST_F(JpegWriter, ShortWritesFail) {
   if (!testsupport::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   EXPECT_FALSE(Write(jpegtest::SourceOf(jpegtest::PhotoLike(300, 300, 3)), 95, {}, L"/dev/full"));
+}
+
+// A refused file write fails the writer, and the log says which file and why.
+TEST_F(JpegWriter, AFailedWriteIsLoggedWithItsReason) {
+  minihost::LogCapture log;
+  minihost::InjectWriteFault(0, ENOSPC);
+  const bool written = Write(jpegtest::SourceOf(jpegtest::PhotoLike(64, 64, 3)), 87);
+  minihost::ClearFileFaults();
+  EXPECT_FALSE(written);
+  const std::wstring want =
+      L"Could not write " + WidePath() + L": the output file took fewer bytes than were written to it";
+  ASSERT_EQ(log.Warnings().size(), 1u);
+  EXPECT_EQ(log.Warnings()[0].first, L"raster.CreatableGridCoverageFormat.JFIF");
+  EXPECT_EQ(log.Warnings()[0].second, want);
 }
 
 // The front end on a stream that stops taking bytes mid-scan: -1, and no

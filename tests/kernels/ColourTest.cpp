@@ -39,9 +39,10 @@ int RoundLimited(double value) {
   return static_cast<int>(rounded < 0 ? 0 : (rounded > 255 ? 255 : rounded));
 }
 
-TEST(RgbToYCbCr, WithinOneOfRoundedT871ForEveryRgbTriple) {
+TEST(PlanarToYCbCr, WithinOneOfRoundedT871ForEveryRgbTriple) {
   const ColourReference reference;
-  std::vector<uint8_t> rgb(256 * 3);
+  std::vector<uint8_t> red(256), green(256), blue(256);
+  for (int b = 0; b < 256; ++b) blue[b] = static_cast<uint8_t>(b);
   uint8_t y[256], cb[256], cr[256];
   long differing = 0;
   int worst = 0;
@@ -52,12 +53,9 @@ TEST(RgbToYCbCr, WithinOneOfRoundedT871ForEveryRgbTriple) {
   };
   for (int r = 0; r < 256; ++r) {
     for (int g = 0; g < 256; ++g) {
-      for (int b = 0; b < 256; ++b) {
-        rgb[3 * b] = static_cast<uint8_t>(r);
-        rgb[3 * b + 1] = static_cast<uint8_t>(g);
-        rgb[3 * b + 2] = static_cast<uint8_t>(b);
-      }
-      Kernels().rgbToYCbCr(rgb.data(), 256 * 3, 256, 1, y, cb, cr, 256);
+      red.assign(256, static_cast<uint8_t>(r));
+      green.assign(256, static_cast<uint8_t>(g));
+      Kernels().planarToYCbCr(red.data(), green.data(), blue.data(), 256, 256, 1, y, cb, cr, 256);
       const double yRG = reference.y[0][r] + reference.y[1][g];
       const double cbRG = 128.0 + reference.cb[0][r] + reference.cb[1][g];
       const double crRG = 128.0 + reference.cr[0][r] + reference.cr[1][g];
@@ -74,7 +72,7 @@ TEST(RgbToYCbCr, WithinOneOfRoundedT871ForEveryRgbTriple) {
   EXPECT_LT(differing, (3L << 24) / 100);
 }
 
-TEST(RgbToYCbCr, KnownValuesRoundToNearestAndLimitAt255) {
+TEST(PlanarToYCbCr, KnownValuesRoundToNearestAndLimitAt255) {
   struct Case {
     uint8_t r, g, b, y, cb, cr;
   };
@@ -86,31 +84,35 @@ TEST(RgbToYCbCr, KnownValuesRoundToNearestAndLimitAt255) {
       {0, 255, 0, 150, 44, 21},  {128, 128, 128, 128, 128, 128},
   };
   for (const Case& c : cases) {
-    const uint8_t rgb[3] = {c.r, c.g, c.b};
     uint8_t y = 0, cb = 0, cr = 0;
-    Kernels().rgbToYCbCr(rgb, 3, 1, 1, &y, &cb, &cr, 1);
+    Kernels().planarToYCbCr(&c.r, &c.g, &c.b, 1, 1, 1, &y, &cb, &cr, 1);
     EXPECT_EQ(y, c.y) << int(c.r) << "," << int(c.g) << "," << int(c.b);
     EXPECT_EQ(cb, c.cb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
     EXPECT_EQ(cr, c.cr) << int(c.r) << "," << int(c.g) << "," << int(c.b);
   }
 }
 
-TEST(RgbToYCbCr, HonoursStepsAndLeavesBytesOutsideTheRegion) {
-  constexpr int kWidth = 3, kRows = 2, kSrcStep = 11, kDstStep = 5;
-  std::vector<uint8_t> rgb(kSrcStep * kRows, 0);
-  for (int row = 0; row < kRows; ++row) {
-    for (int i = 0; i < kWidth * 3; ++i) rgb[row * kSrcStep + i] = static_cast<uint8_t>(40 * row + 10 * i);
+TEST(PlanarToYCbCr, HonoursStepsAndLeavesBytesOutsideTheRegion) {
+  constexpr int kWidth = 3, kRows = 2, kSrcStep = 4, kDstStep = 5;
+  std::vector<uint8_t> rgb[3];
+  for (int p = 0; p < 3; ++p) {
+    rgb[p].assign(kSrcStep * kRows, 0);
+    for (int row = 0; row < kRows; ++row) {
+      for (int i = 0; i < kWidth; ++i)
+        rgb[p][row * kSrcStep + i] = static_cast<uint8_t>(40 * row + 30 * i + 10 * p);
+    }
   }
   std::vector<uint8_t> planes[3];
   for (auto& plane : planes) plane.assign(kDstStep * kRows, 0xEE);
-  Kernels().rgbToYCbCr(rgb.data(), kSrcStep, kWidth, kRows, planes[0].data(), planes[1].data(),
-                       planes[2].data(), kDstStep);
+  Kernels().planarToYCbCr(rgb[0].data(), rgb[1].data(), rgb[2].data(), kSrcStep, kWidth, kRows,
+                          planes[0].data(), planes[1].data(), planes[2].data(), kDstStep);
   for (int row = 0; row < kRows; ++row) {
     for (int i = 0; i < kDstStep; ++i) {
       uint8_t expected[3] = {0xEE, 0xEE, 0xEE};
+      const size_t at = static_cast<size_t>(row) * kSrcStep + i;
       if (i < kWidth)
-        Kernels().rgbToYCbCr(&rgb[row * kSrcStep + 3 * i], 3, 1, 1, &expected[0], &expected[1], &expected[2],
-                             1);
+        Kernels().planarToYCbCr(&rgb[0][at], &rgb[1][at], &rgb[2][at], 1, 1, 1, &expected[0], &expected[1],
+                                &expected[2], 1);
       for (int p = 0; p < 3; ++p) EXPECT_EQ(planes[p][row * kDstStep + i], expected[p]) << row << "," << i;
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jpeg/kernels/JpegKernels.h"
+#include "jpeg/kernels/ScalarReference.h"
 #include "tests/kernels/BaselineDecoder.h"
 #include "tests/kernels/StandardTables.h"
 
@@ -43,8 +44,8 @@ class Coder {
 
   int Encode(const Coefficients& block) {
     buffer_.resize(position_ + jpegk::kMaxCodedBlockBytes);
-    return Kernels().encodeBlock(block.data(), buffer_.data(), static_cast<int>(buffer_.size()), &position_,
-                                 &lastDc_, &dc_, &ac_, &state_);
+    return jpegk::scalar::EncodeBlock(block.data(), buffer_.data(), static_cast<int>(buffer_.size()),
+                                      &position_, &lastDc_, &dc_, &ac_, &state_);
   }
 
   int Flush() {
@@ -315,8 +316,8 @@ TEST(EncodeBlock, RunningOutOfRoomFailsWithoutWritingPastCapacityOrMovingOn) {
     int16_t lastDc = 0;
     jpegk::HuffmanCoderState state;
     jpegk::ResetHuffmanCoderState(&state);
-    const int status =
-        Kernels().encodeBlock(block.data(), buffer.data(), capacity, &position, &lastDc, &dc, &ac, &state);
+    const int status = jpegk::scalar::EncodeBlock(block.data(), buffer.data(), capacity, &position, &lastDc,
+                                                  &dc, &ac, &state);
     for (size_t i = capacity; i < buffer.size(); ++i) {
       ASSERT_EQ(buffer[i], kGuard) << "capacity " << capacity << ": byte " << i << " written";
     }

@@ -12,6 +12,7 @@
 
 #include "jpeg/JpegBaseTables.h"
 #include "jpeg/kernels/JpegKernels.h"
+#include "jpeg/kernels/ScalarReference.h"
 #include "tests/kernels/CodedRuns.h"
 
 namespace {
@@ -20,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A 4:2:0 MCU: four luminance blocks, then one block of each chrominance
 // component, the two sharing the chrominance tables but not a predictor.
-int Build(const jpegbase::HuffmanLists& lists, jpegk::HuffmanCoderTable* table) {
+int Build(const jpegk::HuffmanLists& lists, jpegk::HuffmanCoderTable* table) {
   return jpegk::BuildHuffmanCoderTable(lists.bits, lists.values, table);
 }
 
@@ -31,19 +32,19 @@ struct Mcu420 {
 
   // withoutChromaEob leaves EOB out of the chrominance AC table.
   explicit Mcu420(bool withoutChromaEob) {
-    EXPECT_EQ(Build(jpegbase::kDcLuminance, &dcLuma), 0);
-    EXPECT_EQ(Build(jpegbase::kAcLuminance, &acLuma), 0);
-    EXPECT_EQ(Build(jpegbase::kDcChrominance, &dcChroma), 0);
+    EXPECT_EQ(Build(jpegk::kDcLuminance, &dcLuma), 0);
+    EXPECT_EQ(Build(jpegk::kAcLuminance, &acLuma), 0);
+    EXPECT_EQ(Build(jpegk::kDcChrominance, &dcChroma), 0);
     if (withoutChromaEob) {
       // EOB is the first code of length 2: the list from the second code on
       // is still a valid code.
-      jpegbase::HuffmanLists lists = jpegbase::kAcChrominance;
+      jpegk::HuffmanLists lists = jpegk::kAcChrominance;
       EXPECT_EQ(lists.values[0], 0x00);
       --lists.bits[1];
       EXPECT_EQ(jpegk::BuildHuffmanCoderTable(lists.bits, lists.values + 1, &acChroma), 0);
       EXPECT_EQ(acChroma.length[0x00], 0);
     } else {
-      EXPECT_EQ(Build(jpegbase::kAcChrominance, &acChroma), 0);
+      EXPECT_EQ(Build(jpegk::kAcChrominance, &acChroma), 0);
     }
     coding.blockCount = 6;
     for (int b = 0; b < 4; ++b) coding.block[b] = {&dcLuma, &acLuma, &lastDc[0]};
@@ -81,7 +82,7 @@ struct Coded {
 
 // Runs of runLength MCUs from the first block of an MCU on, coded into a
 // buffer of the given capacity that is emptied whenever a call stops short.
-// With oneByOne, the scalar encodeBlock codes each block instead.
+// With oneByOne, the scalar reference's EncodeBlock codes each block instead.
 Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int capacity, int runLength,
            bool oneByOne, bool withoutChromaEob = false) {
   Mcu420 mcu(withoutChromaEob);
@@ -92,8 +93,8 @@ Coded Code(const jpegk::KernelSet& set, const std::vector<int16_t>& blocks, int 
       [&](int first, int count, uint8_t* buffer, int room, int* position, jpegk::HuffmanCoderState* state) {
         if (oneByOne) {
           const jpegk::McuCoding::Block& block = mcu.coding.block[first % perMcu];
-          return jpegk::ScalarKernels().encodeBlock(blocks.data() + 64 * first, buffer, room, position,
-                                                    block.lastDc, block.dc, block.ac, state) == 0
+          return jpegk::scalar::EncodeBlock(blocks.data() + 64 * first, buffer, room, position, block.lastDc,
+                                            block.dc, block.ac, state) == 0
                      ? 1
                      : 0;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "jpeg/kernels/JpegKernels.h"
+#include "jpeg/kernels/ScalarReference.h"
 #include "tests/kernels/StandardTables.h"
 
 namespace {
@@ -24,8 +25,15 @@ TEST(BuildForwardQuantTable, PutsTheZigzagEntriesInNaturalOrderWithTheirDivision
   for (int i = 0; i < 64; ++i) {
     const int divisor = kerneltest::kLuminanceQuant[i];
     EXPECT_EQ(table.divisor[i], divisor) << "natural index " << i;
-    EXPECT_EQ(table.bias[i], divisor << 15) << "natural index " << i;
-    EXPECT_EQ(table.reciprocal[i], ((1 << 19) + divisor - 1) / divisor) << "natural index " << i;
+    // The constants quantise by that divisor, halves away from zero.
+    for (int value : {0, 1, divisor / 2, divisor, 3 * divisor + divisor / 2, 1000}) {
+      const int want = (value + divisor / 2) / divisor;
+      const int32_t scaled = value * 65536;
+      EXPECT_EQ(jpegk::scalar::QuantiseScaled(scaled, table.bias[i], table.reciprocal[i]), want)
+          << "natural index " << i << ", value " << value;
+      EXPECT_EQ(jpegk::scalar::QuantiseScaled(-scaled, table.bias[i], table.reciprocal[i]), -want)
+          << "natural index " << i << ", value " << -value;
+    }
   }
   // Where u and v are 0 or 4 the scale is exactly 2^16 / 8.
   for (int index : {0, 4, 32, 36}) EXPECT_EQ(table.scale[index], 8192.0f) << "natural index " << index;
@@ -42,11 +50,12 @@ TEST(BuildForwardQuantTable, TakesAZeroEntryAsOne) {
 TEST(SelectKernels, GivesACompleteSetAndTheScalarOneWhenForced) {
   for (const jpegk::KernelSet* set : {&jpegk::ScalarKernels(), &jpegk::SelectKernels()}) {
     ASSERT_NE(set->target, nullptr);
-    EXPECT_NE(set->rgbToYCbCr, nullptr) << set->target;
     EXPECT_NE(set->planarToYCbCr, nullptr) << set->target;
     EXPECT_NE(set->downsampleH2V2, nullptr) << set->target;
     EXPECT_NE(set->forwardDctQuant, nullptr) << set->target;
-    EXPECT_NE(set->encodeBlock, nullptr) << set->target;
+    EXPECT_NE(set->forwardDctQuantPairs, nullptr) << set->target;
+    EXPECT_NE(set->encodeBlocks, nullptr) << set->target;
+    EXPECT_NE(set->encodeMcuBlocks, nullptr) << set->target;
     EXPECT_NE(set->flushBits, nullptr) << set->target;
   }
   EXPECT_EQ(std::string(jpegk::ScalarKernels().target), "scalar");

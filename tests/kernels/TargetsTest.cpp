@@ -65,45 +65,21 @@ TEST(KernelTargets, ThereIsAVectorSetOnThisMachine) {
   EXPECT_TRUE(selected == sets.front() || selected == &jpegk::ScalarKernels()) << selected->target;
 }
 
-TEST(KernelTargets, RgbToYCbCrMatchesTheReference) {
+TEST(KernelTargets, PlanarToYCbCrMatchesTheReference) {
   constexpr int kRows = 3;
   for (const jpegk::KernelSet* set : VectorSets()) {
-    for (int width : kWidths) {
-      const int srcStep = 3 * width + 5, dstStep = width + 3;
-      const Bytes rgb = Pixels(static_cast<size_t>(srcStep) * kRows, 11 + width);
-      Bytes want[3], have[3];
-      for (int p = 0; p < 3; ++p) {
-        want[p].assign(static_cast<size_t>(dstStep) * kRows, 0xEE);
-        have[p] = want[p];
-      }
-      jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), srcStep, width, kRows, want[0].data(), want[1].data(),
-                                        want[2].data(), dstStep);
-      set->rgbToYCbCr(rgb.data(), srcStep, width, kRows, have[0].data(), have[1].data(), have[2].data(),
-                      dstStep);
-      for (int p = 0; p < 3; ++p)
-        EXPECT_EQ(have[p], want[p]) << set->target << " width " << width << " plane " << p;
-    }
-  }
-}
-
-TEST(KernelTargets, PlanarToYCbCrMatchesTheInterleavedReference) {
-  constexpr int kRows = 3;
-  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
     for (int width : kWidths) {
       const int srcStep = width + 5, dstStep = width + 3;
       const Bytes planes[3] = {Pixels(srcStep * kRows, 1 + width), Pixels(srcStep * kRows, 2 + width),
                                Pixels(srcStep * kRows, 3 + width)};
-      Bytes rgb(3 * srcStep * kRows);
-      for (int i = 0; i < srcStep * kRows; ++i) {
-        for (int p = 0; p < 3; ++p) rgb[3 * i + p] = planes[p][i];
-      }
       Bytes want[3], have[3];
       for (int p = 0; p < 3; ++p) {
         want[p].assign(static_cast<size_t>(dstStep) * kRows, 0xEE);
         have[p] = want[p];
       }
-      jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), 3 * srcStep, width, kRows, want[0].data(), want[1].data(),
-                                        want[2].data(), dstStep);
+      jpegk::ScalarKernels().planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), srcStep,
+                                           width, kRows, want[0].data(), want[1].data(), want[2].data(),
+                                           dstStep);
       set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), srcStep, width, kRows,
                          have[0].data(), have[1].data(), have[2].data(), dstStep);
       for (int p = 0; p < 3; ++p)
@@ -112,27 +88,24 @@ TEST(KernelTargets, PlanarToYCbCrMatchesTheInterleavedReference) {
   }
 }
 
-TEST(KernelTargets, BothColourConversionsMatchTheReferenceForEveryRgbTriple) {
-  Bytes rgb(3 << 16), planes[3];
+TEST(KernelTargets, PlanarToYCbCrMatchesTheReferenceForEveryRgbTriple) {
+  Bytes planes[3];
   for (Bytes& plane : planes) plane.resize(1 << 16);
   for (const jpegk::KernelSet* set : VectorSets()) {
     for (int r = 0; r < 256; ++r) {
       for (int i = 0; i < 1 << 16; ++i) {
-        rgb[3 * i] = planes[0][i] = static_cast<uint8_t>(r);
-        rgb[3 * i + 1] = planes[1][i] = static_cast<uint8_t>(i >> 8);
-        rgb[3 * i + 2] = planes[2][i] = static_cast<uint8_t>(i);
+        planes[0][i] = static_cast<uint8_t>(r);
+        planes[1][i] = static_cast<uint8_t>(i >> 8);
+        planes[2][i] = static_cast<uint8_t>(i);
       }
-      Bytes want[3], have[3], havePlanar[3];
-      for (int p = 0; p < 3; ++p) want[p].assign(1 << 16, 0), have[p] = havePlanar[p] = want[p];
-      jpegk::ScalarKernels().rgbToYCbCr(rgb.data(), 0, 1 << 16, 1, want[0].data(), want[1].data(),
-                                        want[2].data(), 0);
-      set->rgbToYCbCr(rgb.data(), 0, 1 << 16, 1, have[0].data(), have[1].data(), have[2].data(), 0);
-      set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), 0, 1 << 16, 1,
-                         havePlanar[0].data(), havePlanar[1].data(), havePlanar[2].data(), 0);
-      for (int p = 0; p < 3; ++p) {
+      Bytes want[3], have[3];
+      for (int p = 0; p < 3; ++p) want[p].assign(1 << 16, 0), have[p] = want[p];
+      jpegk::ScalarKernels().planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), 0, 1 << 16,
+                                           1, want[0].data(), want[1].data(), want[2].data(), 0);
+      set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), 0, 1 << 16, 1, have[0].data(),
+                         have[1].data(), have[2].data(), 0);
+      for (int p = 0; p < 3; ++p)
         ASSERT_EQ(have[p], want[p]) << set->target << " red " << r << " plane " << p;
-        ASSERT_EQ(havePlanar[p], want[p]) << set->target << " planar, red " << r << " plane " << p;
-      }
     }
   }
 }
@@ -267,11 +240,11 @@ CodedStream Code(const jpegk::KernelSet& set, const std::vector<std::array<int16
   int position = 0;
   out.bytes.resize(blocks.size() * 200 + 4096);
   for (const auto& block : blocks) {
-    if (static_cast<int>(out.bytes.size()) - position < jpegk::kMaxCodedBlockBytes)
+    if (static_cast<int>(out.bytes.size()) - position <= jpegk::kMaxCodedBlockBytes)
       out.bytes.resize(out.bytes.size() * 2);
-    EXPECT_EQ(set.encodeBlock(block.data(), out.bytes.data(), static_cast<int>(out.bytes.size()), &position,
-                              &out.lastDc, &dc, &ac, &out.state),
-              0);
+    EXPECT_EQ(set.encodeBlocks(block.data(), 1, out.bytes.data(), static_cast<int>(out.bytes.size()),
+                               &position, &out.lastDc, &dc, &ac, &out.state),
+              1);
   }
   out.bytes.resize(position + 4);
   out.flushed = set.flushBits(out.bytes.data(), static_cast<int>(out.bytes.size()), &position, &out.state);
@@ -405,7 +378,7 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
     for (int i = 0; i < 64; ++i)
       block[i] = static_cast<int16_t>(std::max(-1023, std::min<int>(1023, block[i])));
   }
-  // One coded block per call, as encodeBlock gives, for the stream to compare.
+  // One coded block per call, for the stream to compare.
   const CodedStream single = Code(jpegk::ScalarKernels(), blocks, dc, ac);
   for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 3, 600, 1000, 4096}) {
     for (int runLength : {1, 4, 32, 1500}) {
@@ -501,13 +474,14 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceOnEdgeBlocks) {
   }
 }
 
-TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
+TEST(KernelTargets, EncodeBlocksNearTheEndOfTheBufferMatchesTheReference) {
   jpegk::HuffmanCoderTable dc, ac;
   ASSERT_NO_FATAL_FAILURE(BuildLuminanceTables(&dc, &ac));
   std::array<int16_t, 64> block;
   for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(i % 2 ? 700 - 11 * i : -513 + 7 * i);
   for (const jpegk::KernelSet* set : VectorSets()) {
-    for (int room : {0, 1, 5, 40, 80, 120, 200, jpegk::kMaxCodedBlockBytes - 1, jpegk::kMaxCodedBlockBytes}) {
+    for (int room : {0, 1, 5, 40, 80, 120, 200, jpegk::kMaxCodedBlockBytes - 1, jpegk::kMaxCodedBlockBytes,
+                     jpegk::kMaxCodedBlockBytes + 1}) {
       // 64 guard bytes past the capacity must stay untouched.
       Bytes want(room + 16 + 64, 0xEE), have = want;
       int wantPosition = 16, havePosition = 16;
@@ -515,14 +489,15 @@ TEST(KernelTargets, EncodeBlockNearTheEndOfTheBufferMatchesTheReference) {
       jpegk::HuffmanCoderState wantState, haveState;
       jpegk::ResetHuffmanCoderState(&wantState);
       jpegk::ResetHuffmanCoderState(&haveState);
-      const int wantStatus = jpegk::ScalarKernels().encodeBlock(block.data(), want.data(), room + 16,
-                                                                &wantPosition, &wantDc, &dc, &ac, &wantState);
-      const int haveStatus = set->encodeBlock(block.data(), have.data(), room + 16, &havePosition, &haveDc,
-                                              &dc, &ac, &haveState);
+      const int wantStatus = jpegk::ScalarKernels().encodeBlocks(
+          block.data(), 1, want.data(), room + 16, &wantPosition, &wantDc, &dc, &ac, &wantState);
+      const int haveStatus = set->encodeBlocks(block.data(), 1, have.data(), room + 16, &havePosition,
+                                               &haveDc, &dc, &ac, &haveState);
       EXPECT_EQ(haveStatus, wantStatus) << set->target << " room " << room;
       EXPECT_EQ(havePosition, wantPosition) << set->target << " room " << room;
       EXPECT_EQ(haveDc, wantDc) << set->target << " room " << room;
-      if (wantStatus == 0) {
+      EXPECT_EQ(wantStatus, room > jpegk::kMaxCodedBlockBytes ? 1 : 0) << "room " << room;
+      if (wantStatus == 1) {
         EXPECT_EQ(Bytes(have.begin(), have.begin() + havePosition),
                   Bytes(want.begin(), want.begin() + wantPosition))
             << set->target << " room " << room;

@@ -11,11 +11,9 @@
 
 namespace {
 
-using pngtest::MemoryStream;
+using testsupport::MemoryStream;
 
-boost::shared_ptr<minihost::MemoryDataSource> LargeSource() {
-  return pngtest::MakeNoiseSource(200, 100, 3);
-}
+boost::shared_ptr<minihost::MemoryDataSource> LargeSource() { return pngtest::MakeNoiseSource(200, 100, 3); }
 
 int CleanWriteCount() {
   MemoryStream stream;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using pngtest::MemoryStream;
+using testsupport::MemoryStream;
 
 struct LayoutCase {
   const char* name;

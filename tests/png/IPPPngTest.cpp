@@ -81,12 +81,17 @@ TEST_F(IPPPngFile, UnopenablePathFails) {
   EXPECT_FALSE(writer.WriteImage());
 }
 
-TEST_F(IPPPngFile, SourceExceptionWhileRowsArePulledFails) {
+TEST_F(IPPPngFile, SourceExceptionWhileRowsArePulledFailsAndIsLogged) {
   auto source = pngtest::MakeSource(40, 30, 3, false, 8, 0);
   source->ThrowFromReadPixelBlockAt(1);
+  minihost::LogCapture log;
   bool written = true;
   EXPECT_NO_THROW(written = Write(source));
   EXPECT_FALSE(written);
+  // The exception's message, which the encoder caught, reaches the log.
+  ASSERT_EQ(log.Warnings().size(), 1u);
+  EXPECT_EQ(log.Warnings()[0].second,
+            L"Could not write " + widePath_ + L": injected fault in ReadPixelBlock call 1");
 }
 
 TEST_F(IPPPngFile, RefusedFileWriteAtFirstMiddleAndLastFails) {

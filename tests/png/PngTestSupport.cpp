@@ -8,23 +8,6 @@
 
 namespace pngtest {
 
-int MemoryStream::Position(TPosition& position) {
-  position = bytes_.size();
-  return 0;
-}
-
-int MemoryStream::Write(const void* data, TSize size, TSize& written) {
-  const bool fail = writes_++ == failAt_;
-  written = 0;
-  if (fail && fault_ == Refuse) return 1;
-  if (fail && fault_ == Throw) throw std::runtime_error("stream gone");
-  const TSize taken = fail ? size / 2 : size;
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  bytes_.insert(bytes_.end(), bytes, bytes + taken);
-  written = taken;
-  return 0;
-}
-
 namespace {
 
 uint32_t BigEndian32(const uint8_t* p) {

@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures for the PNG encoder and writer tests: an in-memory output stream
-// with injectable faults, a chunk walker, and asymmetric test rasters.
+// Fixtures for the PNG encoder and writer tests: a chunk walker and
+// asymmetric test rasters (the in-memory stream is support/MemoryStream.h).
 
 #include <boost/shared_ptr.hpp>
 #include <cstdint>
@@ -9,34 +9,11 @@
 
 #include "minihost/MemoryDataSource.h"
 #include "png/PNGEncoder.h"
+#include "support/MemoryStream.h"
 #include "uic/BaseStream.h"
 #include "uic/ImageDescription.h"
 
 namespace pngtest {
-
-class MemoryStream : public UIC::BaseStreamOutput {
- public:
-  enum Fault { Refuse, Throw, ShortButOk };
-
-  // Write number call (0-based) fails the given way; -1: none.
-  void FailAt(int call, Fault fault) {
-    failAt_ = call;
-    fault_ = fault;
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  int Writes() const { return writes_; }
-
-  int Size(TSize&) override { return 1; }
-  int Position(TPosition& position) override;
-  int Write(const void* data, TSize size, TSize& written) override;
-  int Seek(TOffset, SeekOrigin) override { return 0; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int writes_ = 0;
-  int failAt_ = -1;
-  Fault fault_ = Refuse;
-};
 
 struct Chunk {
   std::string type;

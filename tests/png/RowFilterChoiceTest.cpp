@@ -99,7 +99,7 @@ std::vector<uint8_t> OurStream(const boost::shared_ptr<minihost::MemoryDataSourc
                                const unsigned char selections[5]) {
   const int width = static_cast<int>(source->Width());
   const int height = static_cast<int>(source->Height());
-  pngtest::MemoryStream stream;
+  testsupport::MemoryStream stream;
   UIC::PNGEncoder encoder;
   const bool written =
       encoder.Open() == 0 && encoder.SelectFilters(selections) == 0 &&

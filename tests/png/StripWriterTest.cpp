@@ -40,7 +40,7 @@ class StripWriter : public ::testing::Test {
 
   static const int kWidth = 8;
   static const int kHeight = 2;
-  pngtest::MemoryStream stream_;
+  testsupport::MemoryStream stream_;
   UIC::PNGEncoder encoder_;
   UIC::CPNGEncoderState* state_ = nullptr;
   size_t headerBytes_ = 0;

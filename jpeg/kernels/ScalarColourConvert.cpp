@@ -1,4 +1,4 @@
-// Colour conversion and 2×2 downsampling, scalar reference.
+// Colour conversion, scalar reference.
 //
 // The T.871 equations in 16-bit fixed point, in the form 16-bit vector lanes
 // compute: luma in units of 1/256 as a sum of high halves of
@@ -20,14 +20,10 @@
 // results 1 off the exact T.871 value rounded; every result is within 1 of
 // it, and the chroma stays within 0..32767 before the shift, so even 255.5
 // needs no limit.
-//
-// The 2×2 mean is rounded to nearest with its ties (sums of 4k + 2) going
-// down in even output columns and up in odd ones, counted from out: always
-// rounding them up would lift the chroma planes by 1/8 on average, a bias the
-// decoded colours keep (about 0.1 dB of PSNR on smooth pictures).
 
 #include <cstddef>
 
+#include "jpeg/kernels/ColourConstants.h"
 #include "jpeg/kernels/ScalarReference.h"
 
 namespace jpegk {
@@ -43,24 +39,14 @@ inline uint8_t Chroma(uint32_t value256, uint32_t lumaComplement, uint32_t scale
 inline void ConvertPixel(int r, int g, int b, uint8_t* y, uint8_t* cb, uint8_t* cr) {
   const uint32_t r256 = static_cast<uint32_t>(r) << 8, g256 = static_cast<uint32_t>(g) << 8,
                  b256 = static_cast<uint32_t>(b) << 8;
-  const uint32_t luma = High(r256, 19595) + High(g256, 38470) + High(b256, 7471);
+  using namespace colour;
+  const uint32_t luma = High(r256, kLumaRed) + High(g256, kLumaGreen) + High(b256, kLumaBlue);
   *y = static_cast<uint8_t>((luma + 128) >> 8);
-  *cb = Chroma(b256, 65453u - luma, 36984, 2021);
-  *cr = Chroma(r256, 65453u - luma, 46744, 6895);
+  *cb = Chroma(b256, kComplementBase - luma, kCbScale, kCbBias);
+  *cr = Chroma(r256, kComplementBase - luma, kCrScale, kCrBias);
 }
 
 }  // namespace
-
-void RgbToYCbCr(const uint8_t* rgb, int srcStep, int width, int rows, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                int dstStep) {
-  for (int row = 0; row < rows; ++row) {
-    const uint8_t* in = rgb + static_cast<std::ptrdiff_t>(row) * srcStep;
-    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
-    for (int i = 0; i < width; ++i) {
-      ConvertPixel(in[3 * i], in[3 * i + 1], in[3 * i + 2], y + base + i, cb + base + i, cr + base + i);
-    }
-  }
-}
 
 void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
                    uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
@@ -70,14 +56,6 @@ void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int src
     for (int i = 0; i < width; ++i) {
       ConvertPixel(r[in + i], g[in + i], b[in + i], y + base + i, cb + base + i, cr + base + i);
     }
-  }
-}
-
-void DownsampleH2V2(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out) {
-  for (int i = 0; i < inWidth / 2; ++i) {
-    const int bias = 1 + (i & 1);
-    out[i] =
-        static_cast<uint8_t>((row0[2 * i] + row0[2 * i + 1] + row1[2 * i] + row1[2 * i + 1] + bias) >> 2);
   }
 }
 
