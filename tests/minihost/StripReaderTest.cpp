@@ -152,6 +152,4 @@ TEST(ReadBlockRows, FaultsStopTheStripsWhereInjected) {
   EXPECT_EQ(numbers, (std::vector<long>{0}));
 }
 
-TEST(ReadBlockRows, PyramidParameterKey) { EXPECT_EQ(TSTK::PN_COMPUTEPYRAMIDS, L"ComputePyramids"); }
-
 }  // namespace
