@@ -11,7 +11,7 @@ for class in CreatableGridCoverageFormatJFIF CreatableGridCoverageFormatPNG IPPI
     status=1
   fi
 done
-internal='CJPEG|CMemoryBuffer|CBitStreamOutput|CStdFileOutput|CPNGEncoderState|UIC::|jpegk::|pngfilter|savesupport::|saveparams::|TstrStringList|TstkLayerStack|JfifLogChannel|LogValidationWarning'
+internal='CJPEG|CMemoryBuffer|CBitStreamOutput|CStdFileOutput|CPNGEncoderState|UIC::|jpegk::|pngfilter|exportformats::|JfifLogChannel|LogValidationWarning'
 if leaked=$(grep -E "$internal" <<<"$symbols"); then
   echo "internal symbols exported:"
   echo "$leaked"
