@@ -1,6 +1,6 @@
 // What the JPEG and PNG saves share, run against both format objects: the
-// refusals, the side files the preferences choose, a failing output stream
-// and the progress the user sees.
+// refusals (and whether the progress meter exists yet), the side files the
+// preferences choose, a failing output stream and the progress the user sees.
 
 #include <cerrno>
 
@@ -19,22 +19,29 @@ struct Traits;
 
 template <>
 struct Traits<CreatableGridCoverageFormatJFIF> {
+  static constexpr const char* kName = "JPEG";
   static constexpr const char* kSourceFile = "CreatableGridCoverageFormatJFIF";
   static constexpr const char* kSaveAs = "CreatableGridCoverageFormatJFIF::SaveAs";
   static constexpr const wchar_t* kCategory = L"jfif";
   static constexpr const char* kExtension = ".jpg";
   static constexpr const char* kWorldExtension = ".jgw";
+  // The progress meter is created first of all, before the source is looked at.
+  static constexpr bool kMeterFirst = true;
   // The percentages of an 8 × 24 grey image: one per MCU row of 8.
   static std::vector<double> ImageProgress() { return {33, 66, 100}; }
 };
 
 template <>
 struct Traits<CreatableGridCoverageFormatPNG> {
+  static constexpr const char* kName = "PNG";
   static constexpr const char* kSourceFile = "CreatableGridCoverageFormatPNG";
   static constexpr const char* kSaveAs = "CreatableGridCoverageFormatPNG::SaveAs";
   static constexpr const wchar_t* kCategory = L"PNG";
   static constexpr const char* kExtension = ".png";
   static constexpr const char* kWorldExtension = ".pgw";
+  // The progress meter is created once the source is known to exist, is within
+  // the pixel limit and has well-typed parameters.
+  static constexpr bool kMeterFirst = false;
   // The PNG encoder reports nothing while it writes.
   static std::vector<double> ImageProgress() { return {}; }
 };
@@ -52,7 +59,7 @@ class FormatNames {
  public:
   template <class Format>
   static std::string GetName(int) {
-    return Traits<Format>::kExtension + 1;
+    return Traits<Format>::kName;
   }
 };
 
@@ -64,12 +71,18 @@ TYPED_TEST(BothFormats, RefusalsAreRaisedFromSaveAsBeforeAnyFileIsCreated) {
     int pixelType;
     const wchar_t* message;
   };
+  int metersCreated = 0;
+  minihost::SetProgressMeterCreator([&metersCreated] {
+    ++metersCreated;
+    return boost::make_shared<minihost::RecordingMeter>();
+  });
   for (const Case& c :
        {Case{0, tgrid::PixelTypeU8, L"GriddedDataSource is empty."},
         Case{2, tgrid::PixelTypeU8, L"Please select an input file with only one or three layers."},
         Case{4, tgrid::PixelTypeU8, L"Please select an input file with only one or three layers."},
         Case{1, tgrid::PixelTypeU16,
              L"Make sure that input or output image data type must be unsigned 8 bit."}}) {
+    metersCreated = 0;
     boost::shared_ptr<tgrid::GriddedDataSource> source;
     if (c.bands > 0) source = boost::make_shared<minihost::MemoryDataSource>(8, 8, c.bands, c.pixelType);
     try {
@@ -80,6 +93,7 @@ TYPED_TEST(BothFormats, RefusalsAreRaisedFromSaveAsBeforeAnyFileIsCreated) {
       EXPECT_EQ(e.File(), TestFixture::T::kSourceFile);
       EXPECT_EQ(e.Function(), TestFixture::T::kSaveAs);
     }
+    EXPECT_EQ(metersCreated, TestFixture::T::kMeterFirst || source ? 1 : 0) << c.bands << " bands";
     EXPECT_TRUE(this->Files().empty()) << c.bands << " bands";
   }
 }

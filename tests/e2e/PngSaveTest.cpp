@@ -45,7 +45,13 @@ TEST_F(PngSave, WritesBandsWithMaskAsAlphaAndSideFiles) {
 TEST_F(PngSave, MoreThanTwoHundredFiftySixMillionPixelsAreRefusedBeforeAnyFileIsCreated) {
   auto source = boost::make_shared<minihost::MemoryDataSource>(1, 1, 1);
   source->SetBoundaryExtent(16000, 16001);
+  int metersCreated = 0;
+  minihost::SetProgressMeterCreator([&metersCreated] {
+    ++metersCreated;
+    return boost::make_shared<minihost::RecordingMeter>();
+  });
   EXPECT_EQ(SaveError(source, "refused.png"), L"PNG output limited to 256 million pixels.");
+  EXPECT_EQ(metersCreated, 0);  // the limit is tested before the meter exists
   EXPECT_TRUE(Files().empty());
 }
 
