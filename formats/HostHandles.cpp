@@ -1,5 +1,7 @@
 #include "formats/HostHandles.h"
 
+namespace exportformats {
+
 void TstrStringList::Delete() {
   if (list_ == nullptr) return;
   TerrErrorReportP report = nullptr;
@@ -28,3 +30,5 @@ void TstkLayerStack::Close(TerrErrorReportHandle error) {
   }
   handle_ = nullptr;
 }
+
+}  // namespace exportformats

@@ -4,6 +4,8 @@
 #include "host/LayerStack.h"
 #include "host/TtxtText.h"
 
+namespace exportformats {
+
 // Owns a host string list; deletes it with the host, discarding any report.
 class TstrStringList {
  public:
@@ -44,3 +46,5 @@ class TstkLayerStack {
   TstkLayerStackH handle_;
   bool close_;
 };
+
+}  // namespace exportformats

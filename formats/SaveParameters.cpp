@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace saveparams {
+namespace exportformats {
 
 const wchar_t* const kQuality = L"Quality";
 const std::wstring kBlockWidth = L"BlockWidth";
@@ -17,9 +17,11 @@ const wchar_t* const kCreatePrjFile = L"create_prj_file";
 
 int QualityFromPreference(double preferred) {
   if (std::isnan(preferred)) return static_cast<int>(kDefaultQuality);
-  if (preferred >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (preferred <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (preferred >= static_cast<double>(std::numeric_limits<int>::max()))
+    return std::numeric_limits<int>::max();
+  if (preferred <= static_cast<double>(std::numeric_limits<int>::min()))
+    return std::numeric_limits<int>::min();
   return static_cast<int>(preferred);
 }
 
-}  // namespace saveparams
+}  // namespace exportformats

@@ -5,7 +5,7 @@
 #include "host/Preferences.h"
 #include "host/TfioFile.h"
 
-namespace savesupport {
+namespace exportformats {
 
 void RemovePartialOutput(const std::wstring& path, TerrException& error) {
   if (tfio_FileExists(path.c_str(), error.ErrorReportHandle()) == 0 || !error.IsClear()) return;
@@ -13,19 +13,20 @@ void RemovePartialOutput(const std::wstring& path, TerrException& error) {
   tfio_FileUnlink(path.c_str(), error.ErrorReportHandle());
 }
 
-bool WriteImageWithSideFiles(std::unique_ptr<IPPImage> writer, const wchar_t* category, const std::wstring& path,
-                             TerrException& error) {
+bool WriteImageWithSideFiles(std::unique_ptr<IPPImage> writer, const wchar_t* category,
+                             const std::wstring& path, TerrException& error) {
   bool ok = false;
   try {
     ok = writer->WriteImage();
     const bool createWorldFile =
-        tpmg_GetBooleanPreference(category, saveparams::kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
+        tpmg_GetBooleanPreference(category, kCreateWorldFile, 1, error.ErrorReportHandle()) != 0;
     error.Check(__LINE__);
     const bool createPrjFile =
-        tpmg_GetBooleanPreference(category, saveparams::kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
+        tpmg_GetBooleanPreference(category, kCreatePrjFile, 1, error.ErrorReportHandle()) != 0;
     error.Check(__LINE__);
     // Georeferencing side files belong to a written image only.
-    if (ok && (createWorldFile || createPrjFile)) writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
+    if (ok && (createWorldFile || createPrjFile))
+      writer->TransferGeoreferencingToWorldAndPRJFiles(createPrjFile);
   } catch (...) {
     writer.reset();
     error.DiscardErrorReport();
@@ -40,6 +41,9 @@ bool WriteImageWithSideFiles(std::unique_ptr<IPPImage> writer, const wchar_t* ca
 
 namespace {
 
+// The form of a dataset name its projection file is named after.
+constexpr int kEverythingButTheExtension = TFNP_DRIVE | TFNP_DIRECTORY | TFNP_BASE | TFNP_VERSION;
+
 // Prints and clears what the last host call left in the scope.
 void PrintAndClear(TerrException& error) {
   TerrErrorReportP report = error.CurrentErrorReport();
@@ -51,25 +55,26 @@ void PrintAndClear(TerrException& error) {
 }  // namespace
 
 void OutputDeleter::RemoveOutput(const char* sourceFile, const char* function) noexcept {
-  if (!armed) return;
+  if (!armed_) return;
   try {
     TerrException error(sourceFile, function);
-    tstk_FileDestroy(name, error.ErrorReportHandle());
+    tstk_FileDestroy(name_, error.ErrorReportHandle());
     PrintAndClear(error);
-    TtxtTextU base(tfnp_FileNameGet(name, 15, -1, error.ErrorReportHandle()));
+    TtxtTextU base(tfnp_FileNameGet(name_, kEverythingButTheExtension, -1, error.ErrorReportHandle()));
     PrintAndClear(error);
     if (base.IsEmpty()) return;
     TtxtTextU prj(tstr_Sprintf(nullptr, L"%s.prj", error.ErrorReportHandle(), base.Get()));
     PrintAndClear(error);
     if (prj.IsEmpty()) return;
-    if (tfio_FileIsRegular(prj, error.ErrorReportHandle()) != 0) tfio_FileUnlink(prj, error.ErrorReportHandle());
+    if (tfio_FileIsRegular(prj, error.ErrorReportHandle()) != 0)
+      tfio_FileUnlink(prj, error.ErrorReportHandle());
     PrintAndClear(error);
   } catch (...) {
     // A destructor never raises; the host has already reported what failed.
   }
 }
 
-TstkLayerStackH OpenLayersForWrite(TstrStringListP names, const char* sourceFile, const char* function) {
+TstkLayerStackH OpenLayerStack(TstrStringListP names, const char* sourceFile, const char* function) {
   TerrException error(sourceFile, function);
   TerrErrorReportHandle handle = error.ErrorReportHandle();
   TstkLayerStackH stack = tstk_LayerStackOpen(names, tint_GetInit(handle), handle, 0);
@@ -104,4 +109,4 @@ void TransferAuxiliaryInformation(const boost::shared_ptr<tgrid::GriddedDataSour
   TSTK::TransferBandNaming(source, layerNames.Get());
 }
 
-}  // namespace savesupport
+}  // namespace exportformats

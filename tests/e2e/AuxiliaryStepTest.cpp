@@ -20,7 +20,16 @@ struct Format {
   const char* name;
   const char* extension;
   const char* worldExtension;
+  const char* sourceFile;  // of the driver's error scopes
 };
+
+// Declared like the drivers' openLayersForWrite and, like theirs, in an unnamed
+// namespace: the compiler gives it the qualified name it gives theirs.
+std::string openLayersForWriteName;
+TstkLayerStackH openLayersForWrite(TstrStringListP) {
+  openLayersForWriteName = __PRETTY_FUNCTION__;
+  return nullptr;
+}
 
 class AuxiliaryStep : public SaveFixture, public ::testing::WithParamInterface<Format> {
  protected:
@@ -89,8 +98,23 @@ TEST_P(AuxiliaryStep, AFailingStepRemovesImageAuxMaskAndPrjButKeepsWorldFile) {
   }
 }
 
+// The host shows where a failure was raised: the layer stack is opened by
+// openLayersForWrite in the driver's unnamed namespace, under the driver's file name.
+TEST_P(AuxiliaryStep, AFailingLayerStackOpenIsRaisedFromOpenLayersForWrite) {
+  minihost::FailNextAuxCall("tstk_LayerStackOpen", L"injected open failure");
+  try {
+    Save(Output());
+    ADD_FAILURE() << "no exception";
+  } catch (const TerrError& e) {
+    EXPECT_EQ(e.File(), GetParam().sourceFile);
+    openLayersForWrite(nullptr);
+    EXPECT_EQ(e.Function(), openLayersForWriteName);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AuxiliaryStep,
-                         ::testing::Values(Format{"JPEG", "jpg", "jgw"}, Format{"PNG", "png", "pgw"}),
+                         ::testing::Values(Format{"JPEG", "jpg", "jgw", "CreatableGridCoverageFormatJFIF"},
+                                           Format{"PNG", "png", "pgw", "CreatableGridCoverageFormatPNG"}),
                          [](const ::testing::TestParamInfo<Format>& info) { return info.param.name; });
 
 }  // namespace

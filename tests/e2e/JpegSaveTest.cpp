@@ -1,4 +1,5 @@
-// Saving as JPEG through the format object, end to end.
+// Saving as JPEG through the format object, end to end: what only the JPEG
+// save does (BothFormatsSaveTest.cpp has what both do).
 
 #include <algorithm>
 #include <cerrno>
@@ -82,12 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JpegRefusal,
     ::testing::Values(
         Refusal{"thematic", 8, 8, 1, tgrid::PixelTypeU8, true, L"Input image must be athematic"},
-        Refusal{"twoBands", 8, 8, 2, tgrid::PixelTypeU8, false,
-                L"Please select an input file with only one or three layers."},
-        Refusal{"fourBands", 8, 8, 4, tgrid::PixelTypeU8, false,
-                L"Please select an input file with only one or three layers."},
-        Refusal{"sixteenBit", 8, 8, 1, tgrid::PixelTypeU16, false,
-                L"Make sure that input or output image data type must be unsigned 8 bit."},
         Refusal{
             "tooWide", 65536, 1, 1, tgrid::PixelTypeU8, false,
             L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."},
@@ -95,12 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
             "tooHigh", 1, 65536, 3, tgrid::PixelTypeU8, false,
             L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
-
-TEST_F(JpegSave, EmptySourceIsRefused) {
-  EXPECT_EQ(SaveError(boost::shared_ptr<tgrid::GriddedDataSource>(), "none.jpg"),
-            L"GriddedDataSource is empty.");
-  EXPECT_TRUE(Files().empty());
-}
 
 TEST_F(JpegSave, SixtyFiveThousandFiveHundredThirtyFivePasses) {
   ASSERT_TRUE(Save(boost::make_shared<minihost::MemoryDataSource>(65535, 1, 1), "wide.jpg"));
@@ -150,78 +139,11 @@ TEST_F(JpegSave, WronglyTypedQualityRaisesBeforeWriting) {
   EXPECT_TRUE(Files().empty());
 }
 
-struct SideFileCase {
-  const wchar_t* world;
-  const wchar_t* prj;
-  bool worldFile, prjFile;
-};
-
-class JpegSideFiles : public JpegSave, public ::testing::WithParamInterface<SideFileCase> {};
-
-TEST_P(JpegSideFiles, PreferencesChooseSideFiles) {
-  const SideFileCase& c = GetParam();
-  minihost::SetPreference(L"jfif", L"create_world_file", c.world);
-  minihost::SetPreference(L"jfif", L"create_prj_file", c.prj);
-  auto source = Asymmetric(9, 9, 1);
-  source->SetGeoreferencing(testsupport::Utm33());
-  ASSERT_TRUE(Save(source, "side.jpg"));
-  EXPECT_EQ(FileExists(Path("side.jgw")), c.worldFile);
-  EXPECT_EQ(FileExists(Path("side.prj")), c.prjFile);
-  EXPECT_TRUE(FileExists(Path("side.jpg.aux.xml")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, JpegSideFiles,
-                         ::testing::Values(SideFileCase{L"true", L"true", true, true},
-                                           SideFileCase{L"true", L"false", true, false},
-                                           SideFileCase{L"false", L"true", true, true},
-                                           SideFileCase{L"false", L"false", false, false}));
-
-TEST_F(JpegSave, FailingStreamGivesFalseAndLeavesNoImage) {
-  for (int failAt : {0, 1, 2}) {
-    minihost::InjectWriteFault(failAt, ENOSPC);
-    EXPECT_FALSE(Save(Asymmetric(300, 300, 3), "fail.jpg")) << failAt;
-    minihost::ClearFileFaults();
-    EXPECT_FALSE(FileExists(Path("fail.jpg"))) << failAt;
-  }
-}
-
 TEST_F(JpegSave, SourceExceptionLeavesUnchangedAndRemovesPartialFile) {
   auto source = Asymmetric(64, 64, 3);
   source->ThrowFromReadPixelBlockAt(2);
   EXPECT_THROW(Save(source, "thrown.jpg"), minihost::InjectedFault);
   EXPECT_TRUE(Files().empty());
-}
-
-TEST_F(JpegSave, ProgressRunsToNinetyEightThenOneHundred) {
-  ASSERT_TRUE(Save(Asymmetric(8, 24, 1), "progress.jpg"));
-  std::vector<minihost::ProgressEvent> events = meter->Events();
-  ASSERT_GE(events.size(), 8u);
-  EXPECT_EQ(events[0].kind, minihost::ProgressEvent::Report);
-  EXPECT_EQ(events[0].percent, 0.0);
-  EXPECT_EQ(events[1].kind, minihost::ProgressEvent::TaskName);
-  EXPECT_EQ(events[1].task, L"Saving to " + WidePath("progress.jpg"));
-  EXPECT_EQ(events[2].kind, minihost::ProgressEvent::Interval);
-  EXPECT_EQ(events[2].high, 98.0);
-  std::vector<double> shown;
-  size_t i = 3;
-  for (; i < events.size() && events[i].kind == minihost::ProgressEvent::Report; ++i)
-    shown.push_back(events[i].percent);
-  EXPECT_EQ(shown, (std::vector<double>{33, 66, 100}));
-  ASSERT_GE(events.size(), i + 4);
-  EXPECT_EQ(events[i].kind, minihost::ProgressEvent::Interval);
-  EXPECT_EQ(events[i].high, 100.0);
-  EXPECT_EQ(events[i + 1].task, L"Saving auxiliary information...");
-  // The statistics step moves the meter on from 98 to 100; the driver ends at 100.
-  std::vector<double> auxiliary;
-  for (size_t j = i + 2; j < events.size(); ++j) {
-    ASSERT_EQ(events[j].kind, minihost::ProgressEvent::Report);
-    EXPECT_EQ(events[j].shown, events[j].percent);
-    auxiliary.push_back(events[j].percent);
-  }
-  EXPECT_GT(auxiliary.front(), 98.0);
-  EXPECT_TRUE(std::is_sorted(auxiliary.begin(), auxiliary.end()));
-  EXPECT_EQ(auxiliary.end()[-2], 100.0);
-  EXPECT_EQ(auxiliary.back(), 100.0);
 }
 
 TEST_F(JpegSave, FileUriIsDecoded) {

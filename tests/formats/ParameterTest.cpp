@@ -11,8 +11,8 @@
 #include "formats/SaveParameters.h"
 #include "minihost/HostControl.h"
 
-using tamsor::raster::ParameterMap;
 using tamsor::raster::extractCGCFParameter;
+using tamsor::raster::ParameterMap;
 
 namespace {
 
@@ -45,17 +45,17 @@ TEST_P(ExtractParameter, ReadsOnlyExactType) {
   EXPECT_EQ(out, c.present ? c.value : 4242u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExtractParameter,
-    ::testing::Values(ReadCase{"absent", {}, false, false, 0},
-                      ReadCase{"otherCase", {{L"quality", 50ul}}, false, false, 0},
-                      ReadCase{"zero", {{L"Quality", 0ul}}, true, false, 0},
-                      ReadCase{"value", {{L"Quality", 92ul}}, true, false, 92},
-                      ReadCase{"boolean", {{L"Quality", true}}, false, true, 0},
-                      ReadCase{"int", {{L"Quality", 50}}, false, true, 0},
-                      ReadCase{"double", {{L"Quality", 50.0}}, false, true, 0},
-                      ReadCase{"text", {{L"Quality", std::wstring(L"50")}}, false, true, 0}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ExtractParameter,
+                         ::testing::Values(ReadCase{"absent", {}, false, false, 0},
+                                           ReadCase{"otherCase", {{L"quality", 50ul}}, false, false, 0},
+                                           ReadCase{"zero", {{L"Quality", 0ul}}, true, false, 0},
+                                           ReadCase{"value", {{L"Quality", 92ul}}, true, false, 92},
+                                           ReadCase{"boolean", {{L"Quality", true}}, false, true, 0},
+                                           ReadCase{"int", {{L"Quality", 50}}, false, true, 0},
+                                           ReadCase{"double", {{L"Quality", 50.0}}, false, true, 0},
+                                           ReadCase{
+                                               "text", {{L"Quality", std::wstring(L"50")}}, false, true, 0}),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(JfifDescriptor, KeywordsAndQualityDefinition) {
   CreatableGridCoverageFormatJFIF format;
@@ -86,7 +86,8 @@ TEST_P(JfifValidation, RangeIsOneToHundred) {
     std::vector<std::wstring> messages;
     std::function<void(const std::wstring&)> callback;
     if (withCallback) callback = [&](const std::wstring& m) { messages.push_back(m); };
-    EXPECT_EQ(format.ValidateParameters(boost::shared_ptr<tgrid::GriddedDataSource>(), map, callback), c.valid);
+    EXPECT_EQ(format.ValidateParameters(boost::shared_ptr<tgrid::GriddedDataSource>(), map, callback),
+              c.valid);
     EXPECT_EQ(map.count(L"Quality"), c.valid ? 1u : 0u);
     EXPECT_EQ(map.count(L"Other"), 1u);
     if (withCallback && !c.valid) {
@@ -143,14 +144,14 @@ TEST(JfifLog, WarningsGoToTheModuleChannelWhenEnabled) {
 }
 
 TEST(QualityFromPreference, TruncatesSaturatesAndDefaultsNaN) {
-  EXPECT_EQ(saveparams::QualityFromPreference(92.7), 92);
-  EXPECT_EQ(saveparams::QualityFromPreference(0.0), 0);
-  EXPECT_EQ(saveparams::QualityFromPreference(-0.5), 0);
-  EXPECT_EQ(saveparams::QualityFromPreference(1e300), std::numeric_limits<int>::max());
-  EXPECT_EQ(saveparams::QualityFromPreference(-1e300), std::numeric_limits<int>::min());
-  EXPECT_EQ(saveparams::QualityFromPreference(std::numeric_limits<double>::infinity()),
+  EXPECT_EQ(exportformats::QualityFromPreference(92.7), 92);
+  EXPECT_EQ(exportformats::QualityFromPreference(0.0), 0);
+  EXPECT_EQ(exportformats::QualityFromPreference(-0.5), 0);
+  EXPECT_EQ(exportformats::QualityFromPreference(1e300), std::numeric_limits<int>::max());
+  EXPECT_EQ(exportformats::QualityFromPreference(-1e300), std::numeric_limits<int>::min());
+  EXPECT_EQ(exportformats::QualityFromPreference(std::numeric_limits<double>::infinity()),
             std::numeric_limits<int>::max());
-  EXPECT_EQ(saveparams::QualityFromPreference(std::numeric_limits<double>::quiet_NaN()), 87);
+  EXPECT_EQ(exportformats::QualityFromPreference(std::numeric_limits<double>::quiet_NaN()), 87);
 }
 
 }  // namespace
