@@ -3,6 +3,11 @@
 
 #include <cpl_minixml.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "minihost/XmlText.h"
 
 namespace minihost {
@@ -45,6 +50,19 @@ void AppendEscaped(const char* text, bool attribute, std::string& out) {
   }
 }
 
+// An XML name of ASCII characters, as every name GDAL writes is. A document
+// loaded by CPL's lenient parser may hold others, which no strict parser
+// accepts: such elements and attributes are left out.
+bool IsAsciiXmlName(const char* name) {
+  if (name == nullptr) return false;
+  auto start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':'; };
+  if (!start(name[0])) return false;
+  for (const char* c = name + 1; *c != '\0'; ++c) {
+    if (!start(*c) && !std::isdigit(static_cast<unsigned char>(*c)) && *c != '-' && *c != '.') return false;
+  }
+  return true;
+}
+
 void AppendNode(const CPLXMLNode* node, int depth, std::string& out) {
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
   if (node->eType == CXT_Text) {
@@ -53,14 +71,17 @@ void AppendNode(const CPLXMLNode* node, int depth, std::string& out) {
     out += '\n';
     return;
   }
-  if (node->eType == CXT_Comment) {
-    out += indent + "<!--" + node->pszValue + "-->\n";
-    return;
-  }
-  if (node->eType != CXT_Element) return;
+  // Comments and literals carry nothing GDAL reads; elements need a valid name.
+  if (node->eType != CXT_Element || !IsAsciiXmlName(node->pszValue)) return;
   out += indent + '<' + node->pszValue;
   const CPLXMLNode* child = node->psChild;
+  std::vector<std::string> written;
   for (; child != nullptr && child->eType == CXT_Attribute; child = child->psNext) {
+    if (!IsAsciiXmlName(child->pszValue) ||
+        std::find(written.begin(), written.end(), child->pszValue) != written.end()) {
+      continue;  // an attribute name twice is malformed too: the first stays
+    }
+    written.push_back(child->pszValue);
     out += ' ';
     out += child->pszValue;
     out += "=\"";

@@ -7,9 +7,11 @@
 #include <gdal_rat.h>
 
 #include <boost/make_shared.hpp>
+#include <fstream>
 
 #include "SideFixture.h"
 #include "host/LayerStack.h"
+#include "minihost/AuxStore.h"
 #include "minihost/MemoryDataSource.h"
 #include "minihost/XmlText.h"
 
@@ -81,4 +83,24 @@ TEST_F(SideFilesTest, AuxXmlOfHostileTextIsStrictXmlThatGdalReadsBack) {
     EXPECT_EQ(std::string(rat->GetValueAsString(row, 0)), minihost::XmlSafeText(table.rows[row][0])) << row;
   }
   GDALClose(dataset);
+}
+
+// CPL's lenient parser takes documents that strict parsers refuse: what we
+// write back from one is strict XML all the same, keeping what GDAL reads.
+TEST_F(SideFilesTest, AnAuxXmlLoadedLenientlyIsWrittenBackAsStrictXml) {
+  const std::string lenient =
+      "<PAMDataset><!-- a -- b --><Metadata><MDI {ey=\"a\">x</MDI><MDI key=\"k\" key=\"l\">v&#1;</MDI>"
+      "</Metadata><PAMRasterBand @band=\"1\" band=\"1\"><Description>d</Description></PAMRasterBand>"
+      "</PAMDataset>";
+  {
+    std::ofstream out(Path("lenient.aux.xml"), std::ios::binary);
+    out << lenient;
+  }
+  minihost::AuxDocument document;
+  std::wstring message;
+  ASSERT_TRUE(document.Load(WidePath("lenient.aux.xml"), message)) << minihost::ToUtf8(message);
+  const std::string written = document.Serialize();
+  EXPECT_EQ(StrictParseError(written), "") << written;
+  EXPECT_NE(written.find("<MDI key=\"k\">v" + kFffd + "</MDI>"), std::string::npos) << written;
+  EXPECT_NE(written.find("<PAMRasterBand band=\"1\">"), std::string::npos) << written;
 }
