@@ -40,6 +40,17 @@ std::string SourcePath(const uint8_t* data, size_t size) {
   return "/vsimem/fuzz-source/input.tif";
 }
 
+// A VRT may name any file; devices, the network and the system's own files
+// would make the run wait or depend on the machine.
+bool NamesOutsideFiles(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const char* name : {"/dev/", "/proc/", "/sys/", "/vsicurl", "/vsis3", "/vsigs", "/vsiaz", "/vsioss",
+                           "/vsiswift", "/vsiwebhdfs", "/vsihdfs", "/vsistdin", "http:", "https:", "ftp:"}) {
+    if (text.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Only the three drivers this target is about; others cost time elsewhere.
 bool ReadByOurDrivers(const std::string& path) {
   GDALDriverH driver = GDALIdentifyDriver(path.c_str(), nullptr);
@@ -86,6 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   GDALAllRegister();
   CPLSetErrorHandler(CPLQuietErrorHandler);
   CPLSetConfigOption("GDAL_CACHEMAX", "16");
+  CPLSetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
   return 0;
 }
 
@@ -95,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       VSIFileFromMemBuffer(path.c_str(), const_cast<GByte*>(data), static_cast<vsi_l_offset>(size), FALSE);
   if (file == nullptr) Fail("cannot place the input in " + path);
   VSIFCloseL(file);
-  if (ReadByOurDrivers(path)) {
+  if (!NamesOutsideFiles(data, size) && ReadByOurDrivers(path)) {
     boost::shared_ptr<minihost::GdalDataSource> source;
     try {
       source = minihost::GdalDataSource::Open(path);
