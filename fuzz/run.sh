@@ -3,6 +3,7 @@
 #   fuzz/run.sh BUILD SECONDS WORKERS [TARGET...]
 # BUILD holds the libFuzzer programs (bin/fuzz_TARGET, a clang build with
 # EXPORTFORMATS_FUZZ=ON); TARGET defaults to every folder in fuzz/corpus/.
+# SECONDS 0 replays the corpora only.
 # Inputs found in the run go to BUILD/fuzz-runs/TARGET/new/, crashes and the
 # log beside them; the first report ends the script with a failure.
 set -euo pipefail
@@ -37,8 +38,8 @@ for target in "${targets[@]}"; do
   start=$(date +%s)
   log="$runs/log"
   if ! "$program" -runs=0 -artifact_prefix="$runs/" "${flags[@]}" "$corpus" >"$log" 2>&1 ||
-     ! "$program" -fork="$workers" -max_total_time="$seconds" -timeout=60 -artifact_prefix="$runs/" \
-       "${flags[@]}" "$runs/new" "$corpus" >>"$log" 2>&1; then
+     { [ "$seconds" -gt 0 ] && ! "$program" -fork="$workers" -max_total_time="$seconds" -timeout=60 -artifact_prefix="$runs/" \
+       "${flags[@]}" "$runs/new" "$corpus" >>"$log" 2>&1; }; then
     tail -n 80 "$log"
     echo "fuzz: $target FAILED after $(( $(date +%s) - start )) s; inputs and log in $runs"
     exit 1
