@@ -1,17 +1,25 @@
 # make test: install what is missing, then build and run every test through ctest three times:
 #            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
-#            32-bit x86 without GDAL (build-i386/). Each step is timed; the first failure ends the run.
+#            32-bit x86 without GDAL (build-i386/); then every fuzz target (clang, ASan + UBSan,
+#            build-fuzz/): its saved corpus replayed and FUZZ_SECONDS of fuzzing from it; then the
+#            parallel-save test under ThreadSanitizer (build-tsan/), TSAN_RUNS times.
+#            Each step is timed; the first failure ends the run.
 # make demo: install what is missing, build (Release), export samples/ to demo-out/.
 # make valgrind: memcheck over the end-to-end and command-line tests of the Release build.
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 I386_BUILD ?= build-i386
+FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 2
+TSAN_RUNS ?= 10
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # CI builds treat warnings as errors.
 TEST_CMAKE_FLAGS = -DEXPORTFORMATS_WERROR=ON $(CMAKE_FLAGS)
-TEST_STEPS ?= deps release asan i386
+TEST_STEPS ?= deps release asan i386 fuzz tsan
 # No test may hang a run.
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 VALGRIND_TESTS ?= e2e cli
@@ -19,7 +27,8 @@ VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
-.PHONY: all deps configure build test test-deps test-release test-asan test-i386 valgrind demo bench clean
+.PHONY: all deps configure build test test-deps test-release test-asan test-i386 test-fuzz test-tsan tsan valgrind \
+  demo bench clean
 
 all: build
 
@@ -68,6 +77,28 @@ test-i386: deps
 	cmake --build $(I386_BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(I386_BUILD)
 
+# Any sanitizer report or oracle failure in a fuzz target fails the step (fuzz/run.sh).
+test-fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=address,undefined -DEXPORTFORMATS_FUZZ=ON \
+	  -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+
+# Races show up only in some interleavings, so the test runs several times; the first report fails it.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DEXPORTFORMATS_BENCH=OFF \
+	  $(TEST_CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) --target test_reliability -j $(JOBS)
+	@for run in $$(seq $(TSAN_RUNS)); do \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/reliability/tsan.supp halt_on_error=1" \
+	    $(TSAN_BUILD)/tests/test_reliability --gtest_filter='ParallelSaves.*' --gtest_brief=1 >$(TSAN_BUILD)/tsan.log 2>&1 \
+	    || { cat $(TSAN_BUILD)/tsan.log; echo "tsan: run $$run of $(TSAN_RUNS) FAILED"; exit 1; }; \
+	done; echo "tsan: $(TSAN_RUNS) runs without a report"
+
+# make tsan: the parallel-save test under ThreadSanitizer, in its own build directory.
+tsan: test-tsan
+
 valgrind: build
 	@for name in $(VALGRIND_TESTS); do \
 	  echo "======== valgrind: test_$$name ========"; \
@@ -81,9 +112,5 @@ bench: build
 	@echo "benchmarks are in $(BUILD)/bin"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) demo-out
 
-# make tsan: the parallel-save test under ThreadSanitizer, in its own build directory.
-.PHONY: tsan
-tsan:
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DEXPORTFORMATS_BENCH=OFF && cmake --build build-tsan --target test_reliability -j $(JOBS) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/reliability/tsan.supp halt_on_error=1" build-tsan/tests/test_reliability --gtest_filter='ParallelSaves.*'

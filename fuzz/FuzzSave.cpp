@@ -5,19 +5,15 @@
 // decodes to the source's geometry, or fail (false, the host's exception or
 // the injected source fault) with no image left behind. Anything else aborts.
 
-#include <unistd.h>
-
 #include <boost/any.hpp>
 #include <boost/make_shared.hpp>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
@@ -28,48 +24,8 @@
 
 namespace {
 
-// Reads the input front to back; past its end every read gives zero.
-class InputReader {
- public:
-  InputReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  uint8_t Byte() { return offset_ < size_ ? data_[offset_++] : 0; }
-  uint16_t Word() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
-  uint32_t Long() { return static_cast<uint32_t>(Word()) << 16 | Word(); }
-  // A value in [low, high].
-  long Range(long low, long high) { return low + static_cast<long>(Word() % (high - low + 1)); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t offset_ = 0;
-};
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "fuzz_save oracle: %s\n", what.c_str());
-  std::abort();
-}
-
-// Created on first use and removed at exit; a plain array, so that it outlives
-// every destructor that runs before the exit handler.
-char scratchDirectory[] = "/tmp/fuzz-save-XXXXXX";
-
-const char* ScratchDirectory() {
-  static const bool created = [] {
-    if (::mkdtemp(scratchDirectory) == nullptr) Fail("cannot create a scratch directory");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratchDirectory, ignored);
-    });
-    return true;
-  }();
-  (void)created;
-  return scratchDirectory;
-}
-
-void EmptyScratchDirectory() {
-  for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory()))
-    std::filesystem::remove_all(entry.path());
-}
+using fuzzsupport::Fail;
+using fuzzsupport::InputReader;
 
 const int kPixelTypes[] = {tgrid::PixelTypeU8,  tgrid::PixelTypeU8, tgrid::PixelTypeU8,
                            tgrid::PixelTypeU16, tgrid::PixelTypeS8, tgrid::PixelTypeF32};
@@ -253,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
 
-  const std::string path = std::string(ScratchDirectory()) + (jpeg ? "/out.jpg" : "/out.png");
+  const std::string path = std::string(fuzzsupport::ScratchDirectory()) + (jpeg ? "/out.jpg" : "/out.png");
   std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
   if (jpeg) {
     format.reset(new CreatableGridCoverageFormatJFIF);
@@ -273,6 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   minihost::ClearFileFaults();
   minihost::ClearAuxFaults();
   CheckOutcome(jpeg, path, width + extraColumns, height + extraRows, bands, returned, result);
-  EmptyScratchDirectory();
+  fuzzsupport::EmptyScratchDirectory();
   return 0;
 }

@@ -1,4 +1,4 @@
-// Runs the fuzz target over saved inputs without libFuzzer: every argument is
+// Runs a fuzz target over saved inputs without libFuzzer: every argument is
 // a file or a directory of files, each fed once to LLVMFuzzerTestOneInput.
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Optional, as with libFuzzer: a target's one-time set-up.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> inputs;
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(inputs.begin(), inputs.end());
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   if (inputs.empty()) {
     std::fprintf(stderr, "usage: %s FILE|DIRECTORY... (no inputs found)\n", argv[0]);
     return 1;
