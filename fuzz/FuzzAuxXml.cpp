@@ -72,9 +72,10 @@ const std::string& ImagePath() {
   static const std::string path = [] {
     GDALAllRegister();
     const std::string file = std::string(fuzzsupport::ScratchDirectory()) + "/image.png";
-    GDALDataset* memory = GetGDALDriverManager()->GetDriverByName("MEM")->Create("", 2, 2, 3, GDT_Byte, nullptr);
+    GDALDataset* memory =
+        GetGDALDriverManager()->GetDriverByName("MEM")->Create("", 2, 2, 3, GDT_Byte, nullptr);
     GDALDataset* png = GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(file.c_str(), memory, FALSE,
-                                                                                   nullptr, nullptr, nullptr);
+                                                                                  nullptr, nullptr, nullptr);
     if (png == nullptr) Fail("cannot write the PNG the transfers describe");
     GDALClose(png);
     GDALClose(memory);
@@ -128,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string existing = in.Rest();
 
   TerrErrorReportP report = nullptr;
-  TstrStringListP layers = tstk_LayerGetNames(minihost::FromUtf8(image).c_str(), tint_GetInit(&report), &report);
+  TstrStringListP layers =
+      tstk_LayerGetNames(minihost::FromUtf8(image).c_str(), tint_GetInit(&report), &report);
   TstkLayerStackH stack = tstk_LayerStackOpen(layers, tint_GetInit(&report), &report, 0);
   if (report != nullptr) Fail("the layer stack of the PNG does not open");
   try {
@@ -158,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rat == nullptr || rat->GetColumnCount() != columns || rat->GetRowCount() != rows)
     Fail("GDAL reads another attribute table than was written");
   for (long c = 0; c < columns; ++c) {
-    RequireEqual(rat->GetNameOfCol(static_cast<int>(c)), Expected(table.columns[c].name),
-                 "column name");
+    RequireEqual(rat->GetNameOfCol(static_cast<int>(c)), Expected(table.columns[c].name), "column name");
     for (long r = 0; r < rows; ++r) {
       RequireEqual(rat->GetValueAsString(static_cast<int>(r), static_cast<int>(c)),
                    Expected(table.rows[r][c]), "attribute-table value");

@@ -47,15 +47,10 @@ void CheckParameterValue(const std::string& text) {
   }
 }
 
-void CheckParsed(bool parsed, const Options& options, const std::string& message) {
-  if (!parsed) {
-    if (message.empty()) Fail("a refused command line has no message");
-    return;
-  }
-  if (options.action != Options::Export) return;
-  if (options.input.empty() || options.output.empty()) Fail("an export without INPUT and OUTPUT");
-  if (options.format != "JPEG" && options.format != "PNG")
-    Fail("an export to the format '" + options.format + "'");
+// A refused command line says why; how many paths an export needs, and in
+// which format, is the export plan's to check.
+void CheckParsed(bool parsed, const std::string& message) {
+  if (!parsed && message.empty()) Fail("a refused command line has no message");
 }
 
 // Queries a preference both ways; the answers are the default or a value of
@@ -113,13 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     arguments.push_back(argument);
   const std::string ini = in.Rest();
 
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(&argument[0]);
-  argv.push_back(nullptr);
   Options options;
   std::string message;
-  const bool parsed = ParseOptions(static_cast<int>(arguments.size()), argv.data(), options, message);
-  CheckParsed(parsed, options, message);
+  const bool parsed =
+      ParseOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()), options, message);
+  CheckParsed(parsed, message);
   for (size_t i = 1; i + 1 < arguments.size(); ++i) {
     if (arguments[i] == "--param") {
       const std::string& text = arguments[i + 1];

@@ -67,13 +67,29 @@ std::string UnitsOf(const OGRSpatialReference& srs) {
   return name != nullptr ? name : "";
 }
 
+// The ESRI WKT1 form of srs, empty when it has none that a reader takes back
+// (a geocentric CRS has no such form; a zero unit exports NaN parameters).
 std::string EsriWktOf(const OGRSpatialReference& srs) {
   char* text = nullptr;
   const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
   std::string result;
-  if (srs.exportToWkt(&text, options) == OGRERR_NONE && text != nullptr) result = text;
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  if (srs.exportToWkt(&text, options) == OGRERR_NONE && text != nullptr) {
+    char* lines[] = {text, nullptr};
+    OGRSpatialReference back;
+    if (back.importFromESRI(lines) == OGRERR_NONE) result = text;
+  }
+  CPLPopErrorHandler();
   CPLFree(text);
   return result;
+}
+
+// The six numbers of the world file (A, D, B, E and the centre of the
+// upper-left pixel) are all finite: a transform whose centre overflows has
+// no world file.
+bool WorldFileLinesFinite(const std::array<double, 6>& c) {
+  return std::isfinite(c[1]) && std::isfinite(c[4]) && std::isfinite(c[2]) && std::isfinite(c[5]) &&
+         std::isfinite(c[0] + 0.5 * c[1] + 0.5 * c[2]) && std::isfinite(c[3] + 0.5 * c[4] + 0.5 * c[5]);
 }
 
 }  // namespace
@@ -94,7 +110,7 @@ void tamsor::raster::BoundaryUtils::ExtractGeoreferencing(
   // A singular geotransform has no map-to-pixel form: such a raster counts as
   // not affinely georeferenced.
   auto mapToPixel = std::make_unique<txfr_XForm>();
-  if (georeferencing->hasGeoTransform &&
+  if (georeferencing->hasGeoTransform && WorldFileLinesFinite(georeferencing->geoTransform) &&
       minihost::InvertAffine(georeferencing->geoTransform.data(), mapToPixel->coefficients)) {
     mapToPixel->hasExactInverse = true;
     std::copy(georeferencing->geoTransform.begin(), georeferencing->geoTransform.end(),

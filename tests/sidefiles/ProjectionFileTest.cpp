@@ -72,7 +72,9 @@ TEST_F(SideFilesTest, ProjectionFileFailureRaisesAndKeepsTheOldFile) {
   Extract(Utm33Wkt(), extracted);
   ASSERT_NE(extracted.projection, nullptr);
   EXPECT_THROW(writePrjFile(WidePath("missing/out.prj"), extracted.projection, L"PROJCS[]", 0), TerrError);
-  EXPECT_THROW(writePrjFile(WidePath("out.prj"), nullptr, L"", 0), TerrError);
+  // A coordinate system without an ESRI form (a geocentric one) gets no projection file.
+  EXPECT_NO_THROW(writePrjFile(WidePath("out.prj"), nullptr, L"", 0));
+  EXPECT_FALSE(Exists(Path("out.prj")));
 
   // A failing write leaves what was there before, and no temporary file.
   {
