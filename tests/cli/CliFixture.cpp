@@ -33,6 +33,18 @@ ToolRun RunTool(const std::string& arguments, const std::string& directory) {
   return run;
 }
 
+ShellRun Shell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
 std::string CliTest::MakeTiff(const std::string& name, int width, int height, int bands, GDALDataType type,
                               bool palette) const {
   const std::string path = Path(name);

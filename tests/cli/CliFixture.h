@@ -20,6 +20,14 @@ struct ToolRun {
 // Runs rasterexport with arguments (shell words) in directory.
 ToolRun RunTool(const std::string& arguments, const std::string& directory);
 
+struct ShellRun {
+  int status = -1;
+  std::string output;  // standard output and error together
+};
+
+// Runs a shell command (from the build directory, where ctest starts the tests).
+ShellRun Shell(const std::string& command);
+
 class CliTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { GDALAllRegister(); }

@@ -14,27 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "CliFixture.h"
 #include "support/Decode.h"
 #include "support/TempDir.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+typedef clitest::ShellRun ToolRun;
 
-ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  FILE* pipe = ::popen(("bin/rasterexport -q " + arguments + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun RunTool(const std::string& arguments) { return clitest::Shell("bin/rasterexport -q " + arguments); }
 
 using PixelRule = std::function<uint8_t(int band, int x, int y)>;
 

@@ -15,26 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "CliFixture.h"
 #include "support/Decode.h"
 
 namespace {
 
-struct ShellRun {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
-
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using clitest::Shell;
+using clitest::ShellRun;
 
 std::string Tool() { return std::filesystem::absolute("bin/rasterexport").string(); }
 
