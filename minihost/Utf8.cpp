@@ -40,6 +40,31 @@ std::string ToUtf8(const std::wstring& text) {
   return out;
 }
 
+size_t Utf8SequenceAt(const std::string& text, size_t i, uint32_t& code) {
+  const uint8_t lead = static_cast<uint8_t>(text[i]);
+  size_t length;
+  uint32_t minimum;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, code = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t next = static_cast<uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  return code >= minimum && IsScalarValue(code) ? length : 0;
+}
+
 std::wstring FromUtf8(const std::string& text) {
   std::wstring out;
   out.reserve(text.size());

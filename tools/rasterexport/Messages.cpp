@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "minihost/HostControl.h"
+
 namespace {
 
 std::mutex lineMutex;
@@ -15,29 +17,10 @@ thread_local std::string threadLabel;
 
 // The length of the valid UTF-8 sequence of a printable character at text[i], 0 when there is none.
 size_t PrintableSequence(const std::string& text, size_t i) {
-  const uint8_t lead = static_cast<uint8_t>(text[i]);
-  if (lead >= 0x20 && lead < 0x7F) return 1;
-  size_t length;
-  uint32_t code;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const uint8_t next = static_cast<uint8_t>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid = code >= minimum[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-  const bool control = code >= 0x80 && code < 0xA0;
-  return valid && !control ? length : 0;
+  uint32_t code = 0;
+  const size_t length = minihost::Utf8SequenceAt(text, i, code);
+  const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+  return control ? 0 : length;
 }
 
 struct Hint {
