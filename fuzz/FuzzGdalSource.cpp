@@ -15,8 +15,6 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "formats/CreatableGridCoverageFormatJFIF.h"
-#include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/GdalDataSource.h"
 #include "minihost/HostControl.h"
 #include "support/Decode.h"
@@ -62,12 +60,7 @@ bool ReadByOurDrivers(const std::string& path) {
 void SaveAndCheck(const boost::shared_ptr<minihost::GdalDataSource>& source, bool jpeg) {
   const std::string directory = fuzzsupport::ScratchDirectory();
   const std::string image = directory + (jpeg ? "/out.jpg" : "/out.png");
-  std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
-  if (jpeg) {
-    format.reset(new CreatableGridCoverageFormatJFIF);
-  } else {
-    format.reset(new CreatableGridCoverageFormatPNG);
-  }
+  const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = fuzzsupport::NewFormat(jpeg);
   boost::shared_ptr<tgrid::GriddedDataSource> shared = source;
   bool saved = false;
   try {

@@ -22,8 +22,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "formats/CreatableGridCoverageFormatJFIF.h"
-#include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/HostControl.h"
 #include "minihost/MemoryDataSource.h"
 #include "support/Decode.h"
@@ -136,12 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   minihost::ClearPreferences();
   const std::string directory = fuzzsupport::ScratchDirectory();
   const std::string image = directory + (jpeg ? "/out.jpg" : "/out.png");
-  std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
-  if (jpeg) {
-    format.reset(new CreatableGridCoverageFormatJFIF);
-  } else {
-    format.reset(new CreatableGridCoverageFormatPNG);
-  }
+  const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = fuzzsupport::NewFormat(jpeg);
   boost::shared_ptr<tgrid::GriddedDataSource> shared = source;
   bool saved = false;
   try {

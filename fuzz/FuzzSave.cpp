@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "formats/CreatableGridCoverageFormatJFIF.h"
-#include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
 #include "minihost/AuxControl.h"
 #include "minihost/HostControl.h"
@@ -210,12 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::string path = std::string(fuzzsupport::ScratchDirectory()) + (jpeg ? "/out.jpg" : "/out.png");
-  std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format;
-  if (jpeg) {
-    format.reset(new CreatableGridCoverageFormatJFIF);
-  } else {
-    format.reset(new CreatableGridCoverageFormatPNG);
-  }
+  const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = fuzzsupport::NewFormat(jpeg);
   boost::shared_ptr<tgrid::GriddedDataSource> shared = source;
   bool returned = false;
   bool result = false;

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/CreatableGridCoverageFormatJFIF.h"
+#include "formats/CreatableGridCoverageFormatPNG.h"
+
 namespace fuzzsupport {
 namespace {
 
@@ -20,6 +23,11 @@ char scratchDirectory[] = "/tmp/fuzz-scratch-XXXXXX";
 void Fail(const std::string& what) {
   std::fprintf(stderr, "%s oracle: %s\n", program_invocation_short_name, what.c_str());
   std::abort();
+}
+
+std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> NewFormat(bool jpeg) {
+  if (jpeg) return std::make_unique<CreatableGridCoverageFormatJFIF>();
+  return std::make_unique<CreatableGridCoverageFormatPNG>();
 }
 
 const char* ScratchDirectory() {

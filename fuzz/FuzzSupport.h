@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "host/CreatableGridCoverageFormat.h"
 
 namespace fuzzsupport {
 
@@ -44,6 +47,9 @@ class InputReader {
 
 // Prints what the oracle saw, prefixed with the target's name, and aborts.
 [[noreturn]] void Fail(const std::string& what);
+
+// A new JPEG or PNG format object.
+std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> NewFormat(bool jpeg);
 
 // A directory under /tmp made on first use and removed at exit.
 const char* ScratchDirectory();
