@@ -33,7 +33,7 @@
 #include "common/PairTiming.h"
 #include "common/PhotoImage.h"
 #include "jpeg/kernels/JpegKernels.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "writers/IPPJpeg.h"
 
 namespace {

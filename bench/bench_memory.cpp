@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "common/PeakMemory.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "writers/IPPJpeg.h"
 #include "writers/IPPPng.h"
 

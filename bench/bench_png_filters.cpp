@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/PngBenchImages.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "png/PNGEncoder.h"
 #include "uic/BaseStream.h"
 

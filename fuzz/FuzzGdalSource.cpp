@@ -15,8 +15,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "minihost/GdalDataSource.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalDataSource.h"
 #include "support/Decode.h"
 
 namespace {

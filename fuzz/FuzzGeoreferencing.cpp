@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "minihost/HostControl.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "support/Decode.h"
 
 namespace {

@@ -18,7 +18,8 @@
 #include "Options.h"
 #include "host/Preferences.h"
 #include "host/TerrException.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
 
 namespace {
 

@@ -15,9 +15,11 @@
 
 #include "FuzzSupport.h"
 #include "host/LayerStack.h"
-#include "minihost/AuxControl.h"
-#include "minihost/HostControl.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
+#include "minihost/testing/AuxControl.h"
+#include "minihost/testing/FileFaults.h"
 #include "support/Decode.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 
 namespace pngbench {
 

@@ -7,7 +7,7 @@
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
-#include "minihost/AuxControl.h"
+#include "minihost/testing/AuxControl.h"
 #include "support/Decode.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;

@@ -8,6 +8,8 @@
 #include "SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/testing/FileFaults.h"
 #include "support/Decode.h"
 
 using testsupport::FileExists;

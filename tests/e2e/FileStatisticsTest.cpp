@@ -10,8 +10,8 @@
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
-#include "minihost/JpegDecodeStatistics.h"
-#include "minihost/WriteTap.h"
+#include "minihost/files/WriteTap.h"
+#include "minihost/statistics/JpegDecodeStatistics.h"
 #include "support/Decode.h"
 
 using TSTK = tamsor::raster::CreatableGridCoverageFormatTSTK;

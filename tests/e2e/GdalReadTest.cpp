@@ -8,7 +8,7 @@
 #include "SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
-#include "minihost/GdalDataSource.h"
+#include "minihost/rasters/GdalDataSource.h"
 #include "support/Decode.h"
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include "SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/testing/LogCapture.h"
 #include "support/Decode.h"
 
 using tamsor::raster::ParameterMap;

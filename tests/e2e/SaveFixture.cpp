@@ -1,4 +1,6 @@
 #include "SaveFixture.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/testing/FileFaults.h"
 
 #include <algorithm>
 #include <cstdlib>

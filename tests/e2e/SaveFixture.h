@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "host/CreatableGridCoverageFormat.h"
-#include "minihost/HostControl.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/base/ProgressMeters.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "support/TempDir.h"
 #include "support/TestGeoreferencing.h"
 

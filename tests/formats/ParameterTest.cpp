@@ -9,7 +9,8 @@
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "formats/JfifLog.h"
 #include "formats/SaveParameters.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Logging.h"
+#include "minihost/testing/LogCapture.h"
 
 using tamsor::raster::extractCGCFParameter;
 using tamsor::raster::ParameterMap;

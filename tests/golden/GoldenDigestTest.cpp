@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "support/Decode.h"
 #include "support/Sha256.h"
 #include "support/TempDir.h"

@@ -9,7 +9,7 @@
 
 #include "host/ProgressReporting.h"
 #include "jpeg/JpegCodes.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "support/MemoryStream.h"
 
 // Engine statuses print as their value and message in test failures.

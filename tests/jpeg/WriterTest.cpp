@@ -12,7 +12,8 @@
 
 #include "JpegTestKit.h"
 #include "host/ProgressReporting.h"
-#include "minihost/HostControl.h"
+#include "minihost/testing/FileFaults.h"
+#include "minihost/testing/LogCapture.h"
 #include "support/Decode.h"
 #include "writers/IPPJpeg.h"
 

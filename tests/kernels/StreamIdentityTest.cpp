@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "jpeg/kernels/JpegKernels.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "support/Decode.h"
 #include "support/TempDir.h"
 #include "writers/IPPJpeg.h"

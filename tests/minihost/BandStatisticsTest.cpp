@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "minihost/BandStatistics.h"
+#include "minihost/statistics/BandStatistics.h"
 
 namespace {
 

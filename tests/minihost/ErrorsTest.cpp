@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/TerrException.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/ErrorReports.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "host/TfioFile.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/testing/FileFaults.h"
 #include "support/TempDir.h"
 
 namespace {

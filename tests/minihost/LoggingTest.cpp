@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "host/TamsorLog.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Logging.h"
+#include "minihost/testing/LogCapture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/TerrException.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <fstream>
 
 #include "host/Preferences.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/ErrorReports.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/testing/PreferenceFaults.h"
 #include "support/TempDir.h"
 
 namespace {

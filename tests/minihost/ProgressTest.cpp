@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/HostControl.h"
+#include "minihost/base/ProgressMeters.h"
 
 namespace {
 

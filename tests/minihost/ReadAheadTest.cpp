@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/GriddedDataSource.h"
-#include "minihost/ReadAhead.h"
+#include "minihost/rasters/ReadAhead.h"
 
 namespace {
 

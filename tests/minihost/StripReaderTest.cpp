@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/LayerStack.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "host/LayerStack.h"
 #include "host/TfioFile.h"
 #include "host/TtxtText.h"
-#include "minihost/HostControl.h"
 
 namespace {
 

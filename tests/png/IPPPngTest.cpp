@@ -7,7 +7,9 @@
 #include <cerrno>
 
 #include "PngTestSupport.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/ProgressMeters.h"
+#include "minihost/testing/FileFaults.h"
+#include "minihost/testing/LogCapture.h"
 #include "support/Decode.h"
 #include "support/TempDir.h"
 #include "writers/IPPPng.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "png/PNGEncoder.h"
 #include "support/MemoryStream.h"
 #include "uic/BaseStream.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ReliabilityFixture.h"
-#include "minihost/AuxControl.h"
-#include "minihost/HostControl.h"
+#include "minihost/testing/AuxControl.h"
+#include "minihost/testing/FileFaults.h"
 
 namespace {
 

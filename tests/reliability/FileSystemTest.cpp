@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "ReliabilityFixture.h"
-#include "minihost/AuxControl.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/testing/AuxControl.h"
+#include "minihost/testing/FileFaults.h"
 #include "support/Decode.h"
 
 namespace {

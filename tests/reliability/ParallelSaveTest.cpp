@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ReliabilityFixture.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Logging.h"
 #include "support/Decode.h"
 
 namespace {

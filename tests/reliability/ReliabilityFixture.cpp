@@ -8,8 +8,11 @@
 
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
-#include "minihost/AuxControl.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/ProgressMeters.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/testing/AuxControl.h"
+#include "minihost/testing/FileFaults.h"
 #include "support/TestGeoreferencing.h"
 #include "writers/IPPJpeg.h"
 #include "writers/IPPPng.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/CreatableGridCoverageFormat.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/rasters/MemoryDataSource.h"
 #include "support/TempDir.h"
 
 // One kind of save: the format and the source's band count and size.

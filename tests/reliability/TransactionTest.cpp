@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "ReliabilityFixture.h"
-#include "minihost/AuxControl.h"
-#include "minihost/HostControl.h"
-#include "minihost/SaveTransaction.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/files/SaveTransaction.h"
+#include "minihost/testing/AuxControl.h"
+#include "minihost/testing/FileFaults.h"
 #include "support/Decode.h"
 #include "support/TestGeoreferencing.h"
 

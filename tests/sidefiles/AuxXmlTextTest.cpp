@@ -11,9 +11,10 @@
 
 #include "SideFixture.h"
 #include "host/LayerStack.h"
-#include "minihost/AuxStore.h"
-#include "minihost/MemoryDataSource.h"
-#include "minihost/XmlText.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
+#include "minihost/sidefiles/AuxStore.h"
+#include "minihost/sidefiles/XmlText.h"
 
 namespace {
 

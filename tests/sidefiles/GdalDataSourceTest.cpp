@@ -7,7 +7,8 @@
 #include <boost/make_shared.hpp>
 
 #include "SideFixture.h"
-#include "minihost/GdalDataSource.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalDataSource.h"
 
 namespace {
 

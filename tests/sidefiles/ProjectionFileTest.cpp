@@ -9,6 +9,7 @@
 
 #include "SideFixture.h"
 #include "host/Georeferencing.h"
+#include "minihost/testing/FileFaults.h"
 
 namespace {
 

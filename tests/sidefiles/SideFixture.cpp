@@ -7,7 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "minihost/AuxControl.h"
+#include "minihost/testing/AuxControl.h"
+#include "minihost/testing/FileFaults.h"
 
 void SideFilesTest::SetUp() {
   GDALAllRegister();

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/TerrException.h"
-#include "minihost/HostControl.h"
-#include "minihost/HostRaster.h"
+#include "minihost/base/ErrorReports.h"
+#include "minihost/rasters/HostRaster.h"
 #include "support/TempDir.h"
 
 class SideFilesTest : public ::testing::Test {

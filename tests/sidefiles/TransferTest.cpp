@@ -12,8 +12,9 @@
 
 #include "SideFixture.h"
 #include "host/LayerStack.h"
-#include "minihost/AuxControl.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
+#include "minihost/testing/AuxControl.h"
 
 namespace {
 

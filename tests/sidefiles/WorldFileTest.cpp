@@ -12,8 +12,9 @@
 
 #include "SideFixture.h"
 #include "host/Georeferencing.h"
-#include "minihost/GeoreferencingRecords.h"
-#include "minihost/NumberText.h"
+#include "minihost/base/NumberText.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/sidefiles/GeoreferencingRecords.h"
 
 namespace {
 

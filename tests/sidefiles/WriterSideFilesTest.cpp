@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "SideFixture.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/base/ProgressMeters.h"
+#include "minihost/rasters/MemoryDataSource.h"
+#include "minihost/testing/FileFaults.h"
 #include "writers/IPPImage.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
 
 namespace testsupport {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The georeferencing the save tests give their sources.
 
-#include "minihost/HostRaster.h"
+#include "minihost/rasters/HostRaster.h"
 
 namespace testsupport {
 

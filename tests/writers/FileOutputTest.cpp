@@ -12,8 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "minihost/HostControl.h"
-#include "minihost/MemoryDataSource.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
+#include "minihost/testing/FileFaults.h"
 #include "writers/CStdFileOutput.h"
 #include "writers/IPPImage.h"
 

@@ -9,6 +9,7 @@
 #include "BatchProgress.h"
 #include "Export.h"
 #include "Messages.h"
+#include "minihost/base/ProgressMeters.h"
 
 int RunBatch(const ExportPlan& plan) {
   const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "minihost/HostControl.h"
+#include "minihost/base/ProgressMeters.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "InputSource.h"
 #include "Messages.h"
 #include "SourceWarnings.h"
-#include "minihost/HostControl.h"
-#include "minihost/HostRaster.h"
-#include "minihost/OutputGuard.h"
-#include "minihost/SaveTransaction.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/files/OutputGuard.h"
+#include "minihost/files/SaveTransaction.h"
+#include "minihost/rasters/HostRaster.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "InputSource.h"
+#include "minihost/base/Utf8.h"
 
 namespace {
 

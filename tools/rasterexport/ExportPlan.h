@@ -7,7 +7,7 @@
 
 #include "Formats.h"
 #include "Options.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/PreferenceStore.h"
 
 struct ExportPlan {
   struct Save {

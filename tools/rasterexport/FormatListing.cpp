@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Formats.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
 
 namespace {
 

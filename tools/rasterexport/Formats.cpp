@@ -5,7 +5,7 @@
 
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
 
 namespace {
 

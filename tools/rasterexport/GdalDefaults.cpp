@@ -2,8 +2,8 @@
 
 #include <cpl_conv.h>
 
-#include "minihost/GdalDataSource.h"
-#include "minihost/JpegDecodeStatistics.h"
+#include "minihost/rasters/GdalDataSource.h"
+#include "minihost/statistics/JpegDecodeStatistics.h"
 
 void ApplyGdalDefaults() {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {

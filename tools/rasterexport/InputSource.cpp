@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "host/TerrException.h"
-#include "minihost/GdalDataSource.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalDataSource.h"
 
 namespace {
 

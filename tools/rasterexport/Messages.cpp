@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "minihost/HostControl.h"
+#include "minihost/base/Utf8.h"
 
 namespace {
 

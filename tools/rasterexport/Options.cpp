@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "TranslateOptions.h"
-#include "minihost/HostControl.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
 
 const char kUsage[] =
     "Usage: rasterexport [options] INPUT OUTPUT\n"

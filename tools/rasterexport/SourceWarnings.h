@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/HostRaster.h"
+#include "minihost/rasters/HostRaster.h"
 
 // One line each: a source georeferenced by GCPs alone gets no world file; a
 // JPEG over 65500 pixels a side is beyond libjpeg-based readers; a PNG over

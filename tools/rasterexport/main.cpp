@@ -11,11 +11,12 @@
 #include "Export.h"
 #include "ExportPlan.h"
 #include "FormatListing.h"
-#include "Messages.h"
 #include "GdalDefaults.h"
+#include "Messages.h"
 #include "Options.h"
-#include "minihost/HostControl.h"
-#include "minihost/SaveTransaction.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/ProgressMeters.h"
+#include "minihost/files/SaveTransaction.h"
 
 namespace {
 

@@ -1,0 +1,224 @@
+// The file layer: C stdio under wide paths (as UTF-8), with injectable write
+// faults. Inside a save, files opened for writing are the save's pending files
+// and every query sees them in place of what is on disk.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "host/TfioFile.h"
+#include "minihost/base/ErrorReports.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/files/SaveSet.h"
+#include "minihost/files/WriteTap.h"
+#include "minihost/testing/FileFaults.h"
+
+struct tfio_File {
+  FILE* stream;
+  std::wstring path;  // as opened, for the failure record
+};
+
+namespace {
+
+struct FaultState {
+  std::mutex mutex;
+  int writes = 0;    // tfio_fwrite calls in this process
+  int faultAt = -1;  // absolute number of the call that writes short, -1: none
+  int faultErrno = 0;
+  int closeFaultErrno = 0;  // non-zero: the next tfio_fclose fails with it
+};
+
+FaultState& Faults() {
+  static FaultState* state = new FaultState;
+  return *state;
+}
+
+// True when this write call is the one that must fail.
+bool NextWriteFails(int& errnoValue) {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const bool fails = state.writes == state.faultAt;
+  ++state.writes;
+  if (fails) {
+    errnoValue = state.faultErrno;
+    state.faultAt = -1;
+  }
+  return fails;
+}
+
+bool StatPath(const wchar_t* path, struct stat& info) {
+  return path != nullptr && ::stat(minihost::saveset::ReadPath(path).c_str(), &info) == 0;
+}
+
+// A file of the open save: its pending file, the device it names, or a sink
+// for a side file the save does not write.
+FILE* OpenForSave(const std::wstring& path, const char* mode) {
+  using minihost::saveset::Placement;
+  Placement placement;
+  std::string temporary;
+  const int fd = minihost::saveset::Create(path, placement, temporary);
+  switch (placement) {
+    case Placement::Direct:
+      return std::fopen(minihost::ToUtf8(path).c_str(), mode);
+    case Placement::Skipped:
+      return std::fopen("/dev/null", mode);
+    case Placement::Pending:
+      break;
+  }
+  if (fd < 0) return nullptr;
+  FILE* stream = ::fdopen(fd, mode);
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    minihost::saveset::Withdraw(path);
+    errno = error;
+  }
+  return stream;
+}
+
+}  // namespace
+
+extern "C" {
+
+tfio_File* tfio_fopen(const wchar_t* path, const char* mode) {
+  if (path == nullptr || mode == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* stream = mode[0] == 'w' && minihost::saveset::Open()
+                     ? OpenForSave(path, mode)
+                     : std::fopen(minihost::saveset::ReadPath(path).c_str(), mode);
+  if (stream == nullptr) {
+    minihost::saveset::RecordFailure(path, errno);
+    return nullptr;
+  }
+  return new tfio_File{stream, path};
+}
+
+size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file) {
+  if (file == nullptr || (data == nullptr && size != 0 && count != 0)) {
+    errno = EINVAL;
+    return 0;
+  }
+  int errnoValue = 0;
+  if (NextWriteFails(errnoValue)) {
+    // A short write, as a full disk gives: half the items reach the file.
+    const size_t written = std::fwrite(data, size, count / 2, file->stream);
+    errno = errnoValue != 0 ? errnoValue : EIO;
+    minihost::saveset::RecordFailure(file->path, errno);
+    return written;
+  }
+  if (minihost::saveset::FileSizeExceeded()) {
+    errno = EFBIG;
+    minihost::saveset::RecordFailure(file->path, errno);
+    return 0;
+  }
+  const size_t written =
+      minihost::TapWrite(file->stream, data, size, std::fwrite(data, size, count, file->stream));
+  if (written != count) minihost::saveset::RecordFailure(file->path, errno);
+  return written;
+}
+
+int64_t tfio_ftello(tfio_File* file) {
+  if (file == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int64_t>(::ftello(file->stream));
+}
+
+int tfio_fseeko(tfio_File* file, int64_t offset, int origin) {
+  if (file == nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::fseeko(file->stream, static_cast<off_t>(offset), origin);
+}
+
+int tfio_fclose(tfio_File* file) {
+  if (file == nullptr) {
+    errno = EINVAL;
+    return EOF;
+  }
+  int status = std::fclose(file->stream);
+  {
+    FaultState& state = Faults();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.closeFaultErrno != 0) {
+      errno = state.closeFaultErrno;
+      state.closeFaultErrno = 0;
+      status = EOF;
+    }
+  }
+  if (status != 0) minihost::saveset::RecordFailure(file->path, errno);
+  delete file;
+  return status;
+}
+
+int tfio_FileExists(const wchar_t* path, TerrErrorReportHandle error) {
+  (void)error;
+  struct stat info;
+  return StatPath(path, info) ? 1 : 0;
+}
+
+int tfio_FileIsRegular(const wchar_t* path, TerrErrorReportHandle error) {
+  (void)error;
+  struct stat info;
+  return StatPath(path, info) && S_ISREG(info.st_mode) ? 1 : 0;
+}
+
+// Inside a save only the save's own pending file is withdrawn: files on disk
+// stay until the commit.
+int tfio_FileUnlink(const wchar_t* path, TerrErrorReportHandle error) {
+  if (path == nullptr) {
+    minihost::RecordError(error, L"No file name was given to remove.");
+    return -1;
+  }
+  if (minihost::saveset::Open()) {
+    minihost::saveset::Withdraw(path);
+    return 0;
+  }
+  if (::unlink(minihost::ToUtf8(path).c_str()) != 0) {
+    minihost::RecordError(
+        error, L"Cannot remove " + std::wstring(path) + L": " + minihost::FromUtf8(std::strerror(errno)));
+    return -1;
+  }
+  return 0;
+}
+
+}  // extern "C"
+
+namespace minihost {
+
+void InjectWriteFault(int failAtWrite, int errnoValue) {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.faultAt = failAtWrite >= 0 ? state.writes + failAtWrite : -1;
+  state.faultErrno = errnoValue;
+}
+
+void ClearFileFaults() {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.faultAt = -1;
+  state.faultErrno = 0;
+  state.closeFaultErrno = 0;
+}
+
+void InjectCloseFault(int errnoValue) {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.closeFaultErrno = errnoValue;
+}
+
+int WritesSoFar() {
+  FaultState& state = Faults();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.writes;
+}
+
+}  // namespace minihost

@@ -1,0 +1,411 @@
+#include "minihost/rasters/GdalDataSource.h"
+
+#include <gdal_priv.h>
+#include <gdal_rat.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <boost/make_shared.hpp>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "host/TerrException.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalMetadata.h"
+#include "minihost/rasters/NodataMask.h"
+
+namespace minihost {
+
+namespace {
+
+const char kFile[] = "GdalDataSource";
+
+int PixelTypeOf(GDALDataType type) {
+  switch (type) {
+    case GDT_Byte:
+      return tgrid::PixelTypeU8;
+    case GDT_UInt16:
+      return tgrid::PixelTypeU16;
+    case GDT_Int16:
+      return tgrid::PixelTypeS16;
+    case GDT_UInt32:
+      return tgrid::PixelTypeU32;
+    case GDT_Int32:
+      return tgrid::PixelTypeS32;
+    case GDT_Float32:
+      return tgrid::PixelTypeF32;
+    case GDT_Float64:
+      return tgrid::PixelTypeF64;
+    default:
+      return tgrid::PixelTypeUnknown;
+  }
+}
+
+GDALDataType GdalTypeOf(int pixelType) {
+  switch (pixelType) {
+    case tgrid::PixelTypeU16:
+      return GDT_UInt16;
+    case tgrid::PixelTypeS16:
+      return GDT_Int16;
+    case tgrid::PixelTypeU32:
+      return GDT_UInt32;
+    case tgrid::PixelTypeS32:
+      return GDT_Int32;
+    case tgrid::PixelTypeF32:
+      return GDT_Float32;
+    case tgrid::PixelTypeF64:
+      return GDT_Float64;
+    default:
+      return GDT_Byte;
+  }
+}
+
+AttributeTable::FieldType FieldTypeOf(GDALRATFieldType type) {
+  switch (type) {
+    case GFT_Integer:
+      return AttributeTable::Integer;
+    case GFT_Real:
+      return AttributeTable::Real;
+    default:
+      return AttributeTable::String;
+  }
+}
+
+std::wstring LastGdalMessage(const std::wstring& fallback) {
+  const char* message = CPLGetLastErrorMsg();
+  return message != nullptr && *message != '\0' ? FromUtf8(message) : fallback;
+}
+
+// The first failure GDAL reports on this thread while it lives (GDAL may reset
+// its last error before a failed read returns); warnings go on as usual.
+class FirstGdalFailure {
+ public:
+  FirstGdalFailure() { CPLPushErrorHandlerEx(&Collect, this); }
+  FirstGdalFailure(const FirstGdalFailure&) = delete;
+  FirstGdalFailure& operator=(const FirstGdalFailure&) = delete;
+  ~FirstGdalFailure() { CPLPopErrorHandler(); }
+  bool Caught() const { return !message_.empty(); }
+  std::wstring Message() const {
+    return message_.empty() ? LastGdalMessage(L"GDAL could not read the raster.") : FromUtf8(message_);
+  }
+
+ private:
+  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum number, const char* message) {
+    auto* self = static_cast<FirstGdalFailure*>(CPLGetErrorHandlerUserData());
+    if (level < CE_Failure) {
+      CPLDefaultErrorHandler(level, number, message);
+    } else if (self->message_.empty() && message != nullptr) {
+      self->message_ = message;
+    }
+  }
+  std::string message_;
+};
+
+// GDAL's message for a failed read of every band over a window. A read decoded
+// on GDAL's worker threads reports its failure there, so the window is read
+// once more on this thread through a handle of the file without them.
+std::wstring ReadFailure(GDALDataset& dataset, int x, int y, int columns, int rows, std::vector<int> bands,
+                         GDALDataType type, const FirstGdalFailure& failure) {
+  if (failure.Caught()) return failure.Message();
+  const FirstGdalFailure again;
+  GDALDataset* plain = GDALDataset::Open(dataset.GetDescription(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  bool failedAgain = false;
+  if (plain != nullptr) {
+    std::vector<unsigned char> scratch(static_cast<size_t>(columns) * rows * bands.size() *
+                                       GDALGetDataTypeSizeBytes(type));
+    failedAgain = plain->RasterIO(GF_Read, x, y, columns, rows, scratch.data(), columns, rows, type,
+                                  static_cast<int>(bands.size()), bands.data(), 0, 0, 0, nullptr) != CE_None;
+    GDALClose(plain);
+  }
+  return failedAgain && again.Caught() ? again.Message() : failure.Message();
+}
+
+// The part of an area that lies inside the image, and where it starts in the area.
+struct Inside {
+  long x0, y0, columns, rows;  // in the image
+  long left, top;              // offset in the area
+};
+
+Inside InsideOf(const tamsor::raster::GridBoundary& area, long width, long height) {
+  const long x0 = std::clamp(area.FirstColumn(), 0L, width - 1),
+             x1 = std::clamp(area.LastColumn(), 0L, width - 1);
+  const long y0 = std::clamp(area.FirstRow(), 0L, height - 1),
+             y1 = std::clamp(area.LastRow(), 0L, height - 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, x0 - area.FirstColumn(), y0 - area.FirstRow()};
+}
+
+// Fills the parts of a plane of columns × rows samples outside the inside part
+// by repeating its edge columns, then its edge rows.
+void RepeatEdges(unsigned char* plane, long columns, long rows, const Inside& inside, size_t sample) {
+  const size_t rowBytes = static_cast<size_t>(columns) * sample;
+  const long right = inside.left + inside.columns;
+  if (inside.left > 0 || right < columns) {
+    for (long row = inside.top; row < inside.top + inside.rows; ++row) {
+      unsigned char* line = plane + static_cast<size_t>(row) * rowBytes;
+      for (long column = 0; column < inside.left; ++column)
+        std::memcpy(line + column * sample, line + inside.left * sample, sample);
+      for (long column = right; column < columns; ++column)
+        std::memcpy(line + column * sample, line + (right - 1) * sample, sample);
+    }
+  }
+  for (long row = 0; row < inside.top; ++row)
+    std::memcpy(plane + row * rowBytes, plane + inside.top * rowBytes, rowBytes);
+  for (long row = inside.top + inside.rows; row < rows; ++row)
+    std::memcpy(plane + row * rowBytes, plane + (inside.top + inside.rows - 1) * rowBytes, rowBytes);
+}
+
+// Reads one band over an area (columns × rows samples of type, packed rows)
+// with one GDAL call, the parts outside the image repeating its edges.
+void ReadBandClamped(GDALRasterBand& band, const Inside& inside, long columns, long rows, GDALDataType type,
+                     unsigned char* out, TerrException& error) {
+  const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
+  const size_t offset = (static_cast<size_t>(inside.top) * columns + inside.left) * sample;
+  const FirstGdalFailure failure;
+  if (band.RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
+                    static_cast<int>(inside.columns), static_cast<int>(inside.rows), out + offset,
+                    static_cast<int>(inside.columns), static_cast<int>(inside.rows), type,
+                    static_cast<GSpacing>(sample), static_cast<GSpacing>(columns * sample),
+                    nullptr) != CE_None) {
+    error.Throw(__LINE__, failure.Message().c_str());
+  }
+  if (inside.columns != columns || inside.rows != rows) RepeatEdges(out, columns, rows, inside, sample);
+}
+
+bool capBlockCache = false;
+bool readAheadEnabled = true;
+bool decodeOnAllCores = false;
+
+// GDAL's multi-threaded GeoTIFF decoding pays for compressed blocks only; for
+// raw ones its per-request set-up costs more than the copy it shares out.
+bool WorthDecodingOnAllCores(GDALDataset& dataset) {
+  GDALDriver* driver = dataset.GetDriver();
+  if (driver == nullptr || !EQUAL(driver->GetDescription(), "GTiff")) return false;
+  const char* compression = dataset.GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE");
+  return compression != nullptr && !EQUAL(compression, "NONE");
+}
+
+// Sets GDAL's block cache to what reading a dataset strip by strip needs, the
+// largest need of the datasets opened so far: a strip is whole block rows read
+// in one request, so its blocks (every band's) are needed once, together.
+void FitBlockCache(GDALDataset& dataset, long stripRows) {
+  static std::mutex mutex;
+  static GIntBig largest = 0;
+  GDALRasterBand* band = dataset.GetRasterBand(1);
+  int blockColumns = 0, blockRows = 0;
+  band->GetBlockSize(&blockColumns, &blockRows);
+  if (blockColumns <= 0 || blockRows <= 0) return;
+  const GIntBig across = (dataset.GetRasterXSize() + blockColumns - 1) / blockColumns;
+  const GIntBig down = (stripRows + blockRows - 1) / blockRows;
+  const GIntBig need = across * down * blockColumns * blockRows *
+                           GDALGetDataTypeSizeBytes(band->GetRasterDataType()) * dataset.GetRasterCount() +
+                       (GIntBig{8} << 20);
+  std::lock_guard<std::mutex> lock(mutex);
+  largest = std::max(largest, need);
+  GDALSetCacheMax64(largest);
+}
+
+}  // namespace
+
+void CapGdalBlockCacheToStrips() { capBlockCache = true; }
+
+void SetGdalReadAhead(bool enabled) { readAheadEnabled = enabled; }
+
+void SetGdalDecodeOnAllCores(bool enabled) { decodeOnAllCores = enabled; }
+
+boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) {
+  static const bool registered = (GDALAllRegister(), true);
+  (void)registered;
+  TerrException error(kFile, "minihost::GdalDataSource::Open");
+  CPLErrorReset();
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset)) {
+    GDALClose(dataset);
+    const char* const options[] = {"NUM_THREADS=ALL_CPUS", nullptr};
+    dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, options);
+  }
+  CPLPopErrorHandler();
+  if (dataset == nullptr) {
+    error.Throw(__LINE__, LastGdalMessage(L"GDAL cannot open " + FromUtf8(path) + L".").c_str());
+  }
+  return Adopt(GDALDataset::ToHandle(dataset), path);
+}
+
+boost::shared_ptr<GdalDataSource> GdalDataSource::Adopt(GDALDatasetH handle, const std::string& description) {
+  TerrException error(kFile, "minihost::GdalDataSource::Adopt");
+  GDALDataset* dataset = GDALDataset::FromHandle(handle);
+  if (dataset->GetRasterCount() == 0) {
+    GDALClose(dataset);
+    error.Throw(__LINE__, (FromUtf8(description) + L" has no raster bands.").c_str());
+  }
+  boost::shared_ptr<GdalDataSource> source(new GdalDataSource(dataset));
+  if (capBlockCache) FitBlockCache(*dataset, source->GetStripLayout().stripRows);
+  return source;
+}
+
+GdalDataSource::GdalDataSource(GDALDataset* dataset)
+    : dataset_(dataset), width_(dataset->GetRasterXSize()), height_(dataset->GetRasterYSize()) {
+  GDALRasterBand* first = dataset_->GetRasterBand(1);
+  const int alphaBand = NodataMask::AlphaBandOf(*dataset_);
+  GDALDataType common = first->GetRasterDataType();
+  bool signedBytes = false;
+  for (int band = 1; band <= dataset_->GetRasterCount(); ++band) {
+    if (band == alphaBand) continue;
+    bands_.push_back(band);
+    GDALRasterBand* raster = dataset_->GetRasterBand(band);
+    common = GDALDataTypeUnion(common, raster->GetRasterDataType());
+    const char* pixelType = raster->GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    signedBytes = signedBytes || (pixelType != nullptr && std::strcmp(pixelType, "SIGNEDBYTE") == 0);
+  }
+  pixelType_ = common == GDT_Byte && signedBytes ? tgrid::PixelTypeS8 : PixelTypeOf(common);
+  validity_.reset(new NodataMask(*dataset_, bands_));
+  allValid_ = validity_->AllValid();
+  metadata_ = ReadGdalMetadata(*dataset_, bands_);
+
+  GDALRasterAttributeTable* rat = first->GetDefaultRAT();
+  thematic_ = first->GetColorTable() != nullptr || (rat != nullptr && rat->GetTableType() == GRTT_THEMATIC);
+  if (rat != nullptr) {
+    hasTable_ = true;
+    table_.thematic = rat->GetTableType() != GRTT_ATHEMATIC;
+    for (int c = 0; c < rat->GetColumnCount(); ++c) {
+      table_.columns.push_back(
+          {rat->GetNameOfCol(c), FieldTypeOf(rat->GetTypeOfCol(c)), rat->GetUsageOfCol(c)});
+    }
+    for (int r = 0; r < rat->GetRowCount(); ++r) {
+      std::vector<std::string> row;
+      for (int c = 0; c < rat->GetColumnCount(); ++c) row.push_back(rat->GetValueAsString(r, c));
+      table_.rows.push_back(std::move(row));
+    }
+  }
+
+  double geoTransform[6];
+  if (dataset_->GetGeoTransform(geoTransform) == CE_None) {
+    georeferencing_.hasGeoTransform = true;
+    std::copy(geoTransform, geoTransform + 6, georeferencing_.geoTransform.begin());
+  }
+  if (const OGRSpatialReference* srs = dataset_->GetSpatialRef()) {
+    char* wkt = nullptr;
+    if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) georeferencing_.projectionWkt = wkt;
+    CPLFree(wkt);
+  }
+  ReadGdalGcps(*dataset_, georeferencing_);
+}
+
+GdalDataSource::~GdalDataSource() {
+  readAhead_.reset();
+  GDALClose(dataset_);
+}
+
+boost::shared_ptr<tamsor::raster::Boundary> GdalDataSource::GetBoundary() const {
+  return boost::make_shared<MiniBoundary>(static_cast<double>(width_), static_cast<double>(height_),
+                                          boost::make_shared<MiniGridCRS>(georeferencing_));
+}
+
+boost::shared_ptr<iso::referencing::operation::CoordinateOperation> GdalDataSource::GetCoordinateOperation()
+    const {
+  return boost::make_shared<MiniCoordinateOperation>(georeferencing_);
+}
+
+void GdalDataSource::GetBandNames(std::vector<std::wstring>& names) const {
+  names.clear();
+  for (int band : bands_) {
+    const char* description = dataset_->GetRasterBand(band)->GetDescription();
+    names.push_back(description != nullptr ? FromUtf8(description) : std::wstring());
+  }
+}
+
+void GdalDataSource::GetPixelType(int& type, int band) const {
+  (void)band;
+  type = pixelType_;
+}
+
+void GdalDataSource::IsThematic(bool& thematic, int band) const {
+  (void)band;
+  thematic = thematic_;
+}
+
+boost::shared_ptr<tpxm::IPixelBlock> GdalDataSource::CreatePixelBlock(long columns, long rows,
+                                                                      int pixelType) {
+  return boost::make_shared<tpxm::PixelBlock>(columns, rows, static_cast<int>(bands_.size()), pixelType);
+}
+
+void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
+                                    tpxm::IPixelBlock& block) {
+  (void)level;
+  TerrException error(kFile, "minihost::GdalDataSource::ReadPixelBlock");
+  auto* target = dynamic_cast<tpxm::PixelBlock*>(&block);
+  if (target == nullptr) error.Throw(__LINE__, "The pixel block is not one of the host's.");
+  const long columns = area.LastColumn() - area.FirstColumn() + 1;
+  const long rows = area.LastRow() - area.FirstRow() + 1;
+  if (columns <= 0 || rows <= 0) error.Throw(__LINE__, "The area to read is empty.");
+  const int pixelType = target->PixelType() != tgrid::PixelTypeUnknown ? target->PixelType() : pixelType_;
+  if (target->GetColumnCount() != columns || target->GetRowCount() != rows ||
+      target->BandCount() != static_cast<int>(bands_.size())) {
+    target->Resize(columns, rows, static_cast<int>(bands_.size()), pixelType);
+  }
+  if (readAheadEnabled && !readAhead_) {
+    readAhead_.reset(new ReadAhead(
+        width_, height_, GetStripLayout().stripRows, static_cast<int>(bands_.size()), pixelType_,
+        [this](long firstRow, long rows, tpxm::PixelBlock& chunk) {
+          TerrException chunkError(kFile, "minihost::GdalDataSource::ReadPixelBlock");
+          ReadArea(tamsor::raster::GridBoundary(0, firstRow, width_ - 1, firstRow + rows - 1, nullptr), chunk,
+                   pixelType_, chunkError);
+        }));
+  }
+  if (!readAhead_) {
+    ReadArea(area, *target, pixelType, error);
+  } else if (!readAhead_->Serve(area, *target)) {
+    readAhead_->Exclusive([&] { ReadArea(area, *target, pixelType, error); });
+  }
+}
+
+void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block,
+                              int pixelType, TerrException& error) {
+  tpxm::PixelBlock* target = &block;
+  const long columns = area.LastColumn() - area.FirstColumn() + 1;
+  const long rows = area.LastRow() - area.FirstRow() + 1;
+  const GDALDataType type = GdalTypeOf(pixelType);
+  const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
+  const Inside inside = InsideOf(area, width_, height_);
+  const GSpacing lineSpace = static_cast<GSpacing>(columns * sample);
+  const size_t offset = static_cast<size_t>(inside.top) * columns * sample + inside.left * sample;
+  std::vector<unsigned char*> buffers = target->GetBandBuffers();
+  const FirstGdalFailure failure;
+  // Every band in one call, straight into the block's buffers.
+  if (!buffers.empty() &&
+      dataset_->RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
+                         static_cast<int>(inside.columns), static_cast<int>(inside.rows), buffers[0] + offset,
+                         static_cast<int>(inside.columns), static_cast<int>(inside.rows), type,
+                         static_cast<int>(bands_.size()), bands_.data(), static_cast<GSpacing>(sample),
+                         lineSpace, static_cast<GSpacing>(target->BandSpacing()), nullptr) != CE_None) {
+    error.Throw(__LINE__, ReadFailure(*dataset_, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
+                                      static_cast<int>(inside.columns), static_cast<int>(inside.rows), bands_,
+                                      type, failure)
+                              .c_str());
+  }
+  const bool edges = inside.columns != columns || inside.rows != rows;
+  if (edges) {
+    for (unsigned char* plane : buffers) RepeatEdges(plane, columns, rows, inside, sample);
+  }
+  if (allValid_) {
+    target->ClearMask();
+    return;
+  }
+  validity_->Fill(buffers, type, static_cast<size_t>(columns) * rows, target->MaskBuffer().Data(),
+                  [&](GDALRasterBand& band, GDALDataType bandType, unsigned char* out) {
+                    ReadBandClamped(band, inside, columns, rows, bandType, out, error);
+                  });
+}
+
+StripLayout GdalDataSource::GetStripLayout() const {
+  // Whole rows of the source's blocks, at least 64 rows, so that each block is decoded once.
+  int blockColumns = 0, blockRows = 0;
+  dataset_->GetRasterBand(1)->GetBlockSize(&blockColumns, &blockRows);
+  StripLayout layout;
+  if (blockRows > 0)
+    layout.stripRows = (std::max(64L, static_cast<long>(blockRows)) + blockRows - 1) / blockRows * blockRows;
+  return layout;
+}
+
+}  // namespace minihost

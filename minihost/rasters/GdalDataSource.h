@@ -1,0 +1,94 @@
+#pragma once
+// A host raster over a file that GDAL reads.
+
+#include <boost/shared_ptr.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/TerrException.h"
+#include "minihost/rasters/HostRaster.h"
+#include "minihost/rasters/ReadAhead.h"
+
+class GDALDataset;
+typedef void* GDALDatasetH;
+
+namespace minihost {
+
+class NodataMask;
+
+class GdalDataSource : public HostRaster {
+ public:
+  // Opens the raster at a UTF-8 path read-only; raises TerrError with GDAL's
+  // message when it cannot be opened.
+  static boost::shared_ptr<GdalDataSource> Open(const std::string& path);
+  // Takes over an open dataset (e.g. a VRT that GDALTranslate made) and closes
+  // it when the raster is destroyed; description names it in messages. Raises
+  // TerrError, after closing it, when it has no raster bands.
+  static boost::shared_ptr<GdalDataSource> Adopt(GDALDatasetH dataset, const std::string& description);
+
+  GdalDataSource(const GdalDataSource&) = delete;
+  GdalDataSource& operator=(const GdalDataSource&) = delete;
+  ~GdalDataSource() override;
+
+  long Width() const { return width_; }
+  long Height() const { return height_; }
+
+  // HostRaster
+  const Georeferencing& GetGeoreferencing() const override { return georeferencing_; }
+  const AttributeTable* GetAttributeTable() const override { return hasTable_ ? &table_ : nullptr; }
+  const RasterMetadata* GetMetadata() const override { return &metadata_; }
+  bool MayHaveInvalidPixels() const override { return !allValid_; }
+
+  // tgrid::GriddedDataSource. The bands are the dataset's bands except an
+  // alpha band that serves as the mask. A band without a description has an
+  // empty name.
+  boost::shared_ptr<tamsor::raster::Boundary> GetBoundary() const override;
+  boost::shared_ptr<iso::referencing::operation::CoordinateOperation> GetCoordinateOperation() const override;
+  void GetBandNames(std::vector<std::wstring>& names) const override;
+  // A type that holds every band's samples: PixelTypeU8 only when every band
+  // is unsigned 8-bit, other types get their own codes.
+  void GetPixelType(int& type, int band) const override;
+  // True when band 1 has a colour table or a thematic attribute table.
+  void IsThematic(bool& thematic, int band) const override;
+  boost::shared_ptr<tpxm::IPixelBlock> CreatePixelBlock(long columns, long rows, int pixelType) override;
+  // Rows below the image read as its last row, columns right of it as its last
+  // column; the mask (255 valid) follows GDAL's conventions (NodataMask).
+  void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) override;
+  // Strips of whole rows of the dataset's blocks.
+  StripLayout GetStripLayout() const override;
+
+ private:
+  explicit GdalDataSource(GDALDataset* dataset);
+  // Reads an area into block (every band in one GDAL call, then the mask), the
+  // parts outside the image repeating its edges.
+  void ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block, int pixelType,
+                TerrException& error);
+
+  GDALDataset* dataset_;
+  long width_, height_;
+  std::vector<int> bands_;  // GDAL band numbers of the host bands
+  int pixelType_;
+  bool thematic_;
+  bool allValid_;
+  Georeferencing georeferencing_;
+  AttributeTable table_;
+  bool hasTable_ = false;
+  std::unique_ptr<NodataMask> validity_;
+  RasterMetadata metadata_;
+  std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
+};
+
+// From now on GDAL's block cache is sized to what the rasters opened need for
+// their strips (memory that follows the width), not GDAL's default share of RAM.
+void CapGdalBlockCacheToStrips();
+
+// Whether GdalDataSource reads the next strip ahead on a thread of its own
+// (default true; the output is the same either way).
+void SetGdalReadAhead(bool enabled);
+
+// Whether compressed GeoTIFFs opened from now on use GDAL's multi-threaded
+// decoding on every core (GDAL_NUM_THREADS, for that dataset alone; default false).
+void SetGdalDecodeOnAllCores(bool enabled);
+
+}  // namespace minihost

@@ -1,0 +1,42 @@
+#pragma once
+// Statistics of a JPEG file as a reader decodes it: libjpeg with the settings
+// GDAL's JPEG driver uses (libjpeg's defaults: the accurate integer inverse
+// DCT, smooth upsampling, YCbCr shown as RGB), a histogram per component.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "minihost/statistics/BandStatistics.h"
+
+namespace minihost {
+
+struct JpegStatistics {
+  bool ok = false;
+  std::string message;  // why the decode failed
+  long width = 0, height = 0;
+  int components = 0;
+  std::array<ByteHistogram, 3> bands;
+};
+
+// Called with the rows decoded so far and the image's height.
+typedef std::function<void(long rows, long height)> DecodeProgress;
+
+// Fills mask with rows rows of the image's width from firstRow on: 255 where a
+// pixel is valid, 0 elsewhere. False with a message (at most size bytes) when
+// it cannot.
+typedef std::function<bool(long firstRow, long rows, unsigned char* mask, char* message, size_t size)>
+    MaskRows;
+
+// Decodes the JPEG file at path (UTF-8). When the file was tapped as it was
+// written, the decode that ran beside the writer is awaited instead. With a
+// mask, only the pixels it calls valid are counted (the file is then decoded
+// again, since the decode beside the writer counts every pixel).
+JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress& progress,
+                                  const MaskRows& mask = nullptr);
+
+// From now on the JPEG files written through the file layer are decoded while
+// they are written, each on a thread of its own.
+void DecodeJpegsAsTheyAreWritten();
+
+}  // namespace minihost

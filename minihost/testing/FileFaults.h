@@ -1,0 +1,15 @@
+#pragma once
+// File-layer faults for tests. Implemented in files/TfioFile.cpp.
+
+namespace minihost {
+
+// Faults of tfio_fwrite: the write number failAtWrite (0-based, counted over
+// all files opened from now on) writes short; errnoValue (e.g. ENOSPC) is set.
+void InjectWriteFault(int failAtWrite, int errnoValue);
+void ClearFileFaults();
+int WritesSoFar();
+// The next tfio_fclose fails with errnoValue after closing the file, as when
+// the data still buffered cannot be flushed to a full disk.
+void InjectCloseFault(int errnoValue);
+
+}  // namespace minihost
