@@ -3,11 +3,11 @@
 
 #include <boost/noncopyable.hpp>
 
-#include "formats/ExportApi.h"
 #include "host/CreatableGridCoverageFormat.h"
+#include "writers/ExportApi.h"
 
 class EXPORTFORMATS_API CreatableGridCoverageFormatJFIF : public tamsor::raster::CreatableGridCoverageFormat,
-                                                         private boost::noncopyable {
+                                                          private boost::noncopyable {
  public:
   CreatableGridCoverageFormatJFIF();
   ~CreatableGridCoverageFormatJFIF() override;

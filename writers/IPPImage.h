@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/ExportApi.h"
 #include "host/GriddedDataSource.h"
 #include "host/ProgressReporting.h"
+#include "writers/ExportApi.h"
 
 // Image size and band count as the writers take them from their source.
 struct ImageGeometry {

@@ -3,7 +3,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "formats/ExportApi.h"
+#include "writers/ExportApi.h"
 #include "writers/IPPImage.h"
 
 class EXPORTFORMATS_API IPPJpeg : public IPPImage {

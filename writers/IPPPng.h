@@ -4,7 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "formats/ExportApi.h"
+#include "writers/ExportApi.h"
 #include "writers/IPPImage.h"
 
 class EXPORTFORMATS_API IPPPng : public IPPImage {
