@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "formats/CreatableGridCoverageFormatJFIF.h"
-#include "formats/JfifLog.h"
 #include "formats/SaveDriver.h"
 #include "formats/SaveParameters.h"
 #include "host/LayerStack.h"
 #include "host/Preferences.h"
 #include "jpeg/JpegCodes.h"
 #include "writers/IPPJpeg.h"
+#include "writers/ModuleLog.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TstkLayerStackH openLayersForWrite(TstrStringListP names) {
 void ValidateQuality(tamsor::raster::CreatableGridCoverageFormat& format,
                      const boost::shared_ptr<tgrid::GriddedDataSource>& source,
                      tamsor::raster::ParameterMap& parameters) {
-  format.ValidateParameters(source, parameters, &LogValidationWarning);
+  format.ValidateParameters(source, parameters, &LogModuleWarning);
 }
 
 // The quality: the parameter when valid, else the preference.

@@ -11,7 +11,7 @@ for class in CreatableGridCoverageFormatJFIF CreatableGridCoverageFormatPNG IPPI
     status=1
   fi
 done
-internal='CJPEG|CMemoryBuffer|CBitStreamOutput|CStdFileOutput|CPNGEncoderState|UIC::|jpegk::|exportformats::|JfifLogChannel|LogValidationWarning|ModuleLogChannel|LogModuleWarning|LogWriteFailure'
+internal='CJPEG|CMemoryBuffer|CBitStreamOutput|CStdFileOutput|CPNGEncoderState|UIC::|jpegk::|exportformats::|ModuleLogChannel|LogModuleWarning|LogWriteFailure'
 if leaked=$(grep -E "$internal" <<<"$symbols"); then
   echo "internal symbols exported:"
   echo "$leaked"

@@ -7,10 +7,7 @@
 
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
-#include "formats/JfifLog.h"
 #include "formats/SaveParameters.h"
-#include "minihost/base/Logging.h"
-#include "minihost/testing/LogCapture.h"
 
 using tamsor::raster::extractCGCFParameter;
 using tamsor::raster::ParameterMap;
@@ -128,20 +125,6 @@ TEST(PngDescriptor, NoKeywordsNoParametersAcceptsEverything) {
                                         [&](const std::wstring&) { called = true; }));
   EXPECT_FALSE(called);
   EXPECT_EQ(map.size(), 2u);
-}
-
-TEST(JfifLog, WarningsGoToTheModuleChannelWhenEnabled) {
-  minihost::LogCapture capture;
-  LogValidationWarning(L"Invalid quality specified (150).");
-  minihost::SetLogThreshold(4);
-  LogValidationWarning(L"not shown");
-  minihost::SetLogThreshold(3);
-  const auto warnings = capture.Warnings();
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].first, L"raster.CreatableGridCoverageFormat.JFIF");
-  EXPECT_EQ(warnings[0].second, L"Invalid quality specified (150).");
-  EXPECT_EQ(JfifLogChannel(), JfifLogChannel());
-  EXPECT_EQ(minihost::LogChannelsCreated(L"raster.CreatableGridCoverageFormat.JFIF"), 1);
 }
 
 TEST(QualityFromPreference, TruncatesSaturatesAndDefaultsNaN) {
