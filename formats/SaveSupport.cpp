@@ -4,6 +4,7 @@
 #include "formats/SaveParameters.h"
 #include "host/Preferences.h"
 #include "host/TfioFile.h"
+#include "writers/ProjectionFileName.h"
 
 namespace exportformats {
 
@@ -41,9 +42,6 @@ bool WriteImageWithSideFiles(std::unique_ptr<IPPImage> writer, const wchar_t* ca
 
 namespace {
 
-// The form of a dataset name its projection file is named after.
-constexpr int kEverythingButTheExtension = TFNP_DRIVE | TFNP_DIRECTORY | TFNP_BASE | TFNP_VERSION;
-
 // Prints and clears what the last host call left in the scope.
 void PrintAndClear(TerrException& error) {
   TerrErrorReportP report = error.CurrentErrorReport();
@@ -60,10 +58,7 @@ void OutputDeleter::RemoveOutput(const char* sourceFile, const char* function) n
     TerrException error(sourceFile, function);
     tstk_FileDestroy(name_, error.ErrorReportHandle());
     PrintAndClear(error);
-    TtxtTextU base(tfnp_FileNameGet(name_, kEverythingButTheExtension, -1, error.ErrorReportHandle()));
-    PrintAndClear(error);
-    if (base.IsEmpty()) return;
-    TtxtTextU prj(tstr_Sprintf(nullptr, L"%s.prj", error.ErrorReportHandle(), base.Get()));
+    TtxtTextU prj(ProjectionFileNameCreate(name_, error.ErrorReportHandle()));
     PrintAndClear(error);
     if (prj.IsEmpty()) return;
     if (tfio_FileIsRegular(prj, error.ErrorReportHandle()) != 0)

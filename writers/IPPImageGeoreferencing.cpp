@@ -2,9 +2,9 @@
 // projection file when asked for. Their contents are the host's.
 
 #include "host/Georeferencing.h"
-#include "host/TfioFile.h"
 #include "host/TtxtText.h"
 #include "writers/IPPImage.h"
+#include "writers/ProjectionFileName.h"
 
 namespace {
 
@@ -61,9 +61,7 @@ void IPPImage::TransferGeoreferencingToWorldAndPRJFiles(bool writePrj) {
   error.Check(__LINE__);
 
   if (projection.projection != nullptr && writePrj) {
-    TtxtTextU base(tfnp_FileNameGet(path, 15, -1, error.ErrorReportHandle()));
-    error.Check(__LINE__);
-    TtxtTextU prjName(tstr_Sprintf(nullptr, L"%s.prj", error.ErrorReportHandle(), base.Get()));
+    TtxtTextU prjName(exportformats::ProjectionFileNameCreate(path, error.ErrorReportHandle()));
     error.Check(__LINE__);
     const std::wstring text =
         mapInfo.mapInfo.text != nullptr ? ttxt::widen(mapInfo.mapInfo.text) : std::wstring();
