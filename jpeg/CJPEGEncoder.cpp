@@ -21,16 +21,17 @@ JpegStatus CJPEGEncoder::AttachDataSource(const boost::shared_ptr<tgrid::Gridded
 
 JpegStatus CJPEGEncoder::AttachOutput(UIC::BaseStreamOutput* stream) { return bitStream.Attach(stream); }
 
-JpegStatus CJPEGEncoder::DescribeSource(const void* data, int lineStep, int width, int height, int channels,
-                                        int sourceColour, int sourceSampling, int precision) {
+JpegStatus CJPEGEncoder::DescribeSource(const void* data, int rowStep, int imageWidth, int imageHeight,
+                                        int channelCount, int colourCode, int samplingCode,
+                                        int bitsPerSample) {
   sourceData = data;
-  this->lineStep = lineStep;
-  this->width = width;
-  this->height = height;
-  this->channels = channels;
-  this->sourceColour = sourceColour;
-  this->sourceSampling = sourceSampling;
-  this->precision = precision;
+  lineStep = rowStep;
+  width = imageWidth;
+  height = imageHeight;
+  channels = channelCount;
+  sourceColour = colourCode;
+  sourceSampling = samplingCode;
+  precision = bitsPerSample;
   return JpegStatus::Ok;
 }
 
@@ -40,16 +41,16 @@ JpegStatus CJPEGEncoder::AttachProgressMeter(
   return JpegStatus::Ok;
 }
 
-JpegStatus CJPEGEncoder::ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval,
-                                           int optimiseHuffman, int quality, int) {
+JpegStatus CJPEGEncoder::ConfigureEncoding(int modeCode, int colourCode, int samplingCode, int restartMcus,
+                                           int optimiseTables, int qualityFactor, int) {
   // Only baseline coding with the Annex K tables, no restarts, is implemented.
-  if (mode != JpegMode::Baseline || restartInterval != 0 || optimiseHuffman != 0) {
+  if (modeCode != JpegMode::Baseline || restartMcus != 0 || optimiseTables != 0) {
     return JpegStatus::BadParameter;
   }
-  if (sampling != JpegSampling::Sampling444 && sampling != JpegSampling::Sampling420) {
+  if (samplingCode != JpegSampling::Sampling444 && samplingCode != JpegSampling::Sampling420) {
     return JpegStatus::BadParameter;
   }
-  if (jpegColour != JpegColour::Gray && jpegColour != JpegColour::Rgb && jpegColour != JpegColour::YCbCr) {
+  if (colourCode != JpegColour::Gray && colourCode != JpegColour::Rgb && colourCode != JpegColour::YCbCr) {
     return JpegStatus::BadParameter;
   }
   // The strip is read as 8-bit samples, rows lineStep bytes apart, from
@@ -64,12 +65,12 @@ JpegStatus CJPEGEncoder::ConfigureEncoding(int mode, int jpegColour, int samplin
     return JpegStatus::BadParameter;
   }
 
-  this->mode = mode;
-  this->quality = quality;
-  this->optimiseHuffman = optimiseHuffman;
-  this->restartInterval = restartInterval;
-  this->sampling = sampling;
-  this->jpegColour = jpegColour;
+  mode = modeCode;
+  quality = qualityFactor;
+  optimiseHuffman = optimiseTables;
+  restartInterval = restartMcus;
+  sampling = samplingCode;
+  jpegColour = colourCode;
 
   mcuWidth = sampling != JpegSampling::Sampling444 ? 16 : 8;
   mcuHeight = sampling == JpegSampling::Sampling420 ? 16 : 8;

@@ -28,13 +28,13 @@ class CJPEGEncoder {
   // Set-up, in the order the front end calls it.
   JpegStatus AttachDataSource(const boost::shared_ptr<tgrid::GriddedDataSource>& source);
   JpegStatus AttachOutput(UIC::BaseStreamOutput* stream);
-  JpegStatus DescribeSource(const void* data, int lineStep, int width, int height, int channels,
-                            int sourceColour, int sourceSampling, int precision);
+  JpegStatus DescribeSource(const void* data, int rowStep, int imageWidth, int imageHeight, int channelCount,
+                            int colourCode, int samplingCode, int bitsPerSample);
   // Checks the source and the parameters (BadParameter for anything but the baseline
   // configurations the engine implements, or a size JPEG cannot carry), fixes
   // the MCU geometry and builds the tables.
-  JpegStatus ConfigureEncoding(int mode, int jpegColour, int sampling, int restartInterval,
-                               int optimiseHuffman, int quality, int spare);
+  JpegStatus ConfigureEncoding(int modeCode, int colourCode, int samplingCode, int restartMcus,
+                               int optimiseTables, int qualityFactor, int spare);
   JpegStatus AttachProgressMeter(const boost::shared_ptr<ProgressReporting::ProgressMeter>& meter);
   // PrepareBuffers, then SOI to the last DHT, flushed to the stream.
   JpegStatus EmitHeader();
@@ -121,9 +121,6 @@ class CJPEGEncoder {
   CJPEGEncoderHuffmanTable acTables[4];
   CJPEGEncoderHuffmanState huffmanState;
 
-  // Taken once per image; every pixel kernel is called through it.
-  const jpegk::KernelSet* kernels;
-
  private:
   JpegStatus PutBytes(const uint8_t* bytes, int count);
   // Points strip and stripPlanes at the band buffers of one read block.
@@ -140,6 +137,8 @@ class CJPEGEncoder {
   JpegStatus CodeRun(int count, CodeSome codeSome);
   void ReportStripProgress(int mcuRow, double& lastReported);
 
+  // Taken once per image; every pixel kernel is called through it.
+  const jpegk::KernelSet* kernels;
   // R, G and B of a colour strip: the first three band buffers of the strip's
   // pixel block, width bytes per row; converted where they lie, never
   // interleaved.

@@ -19,7 +19,7 @@ class CJPEGEncoderHuffmanTable {
   // Stores the table number and class (each & 15), the 16 counts and the values
   // they count, and builds the coder table: Ok, or IppError when the lists form no
   // valid code (more than 256 values included) or AllocateSpec has not run.
-  JpegStatus InitFromLists(int tableId, int tableClass, const uint8_t counts[16],
+  JpegStatus InitFromLists(int tableId, int classOfTable, const uint8_t counts[16],
                            const uint8_t* symbolValues);
   // Empties the lists and frees the coder table.
   void Clear();

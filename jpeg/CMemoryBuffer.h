@@ -13,9 +13,9 @@ class CMemoryBuffer {
   CMemoryBuffer& operator=(const CMemoryBuffer&) = delete;
   virtual ~CMemoryBuffer();
 
-  // Replaces any previous block with a cleared one of size bytes: Ok, or
-  // OutOfMemory (size 0, no block) when the memory cannot be had.
-  JpegStatus Allocate(size_t size);
+  // Replaces any previous block with a cleared one of the given number of
+  // bytes: Ok, or OutOfMemory (size 0, no block) when the memory cannot be had.
+  JpegStatus Allocate(size_t bytes);
   void Free();
 
   size_t size = 0;
