@@ -81,6 +81,9 @@ struct MaskedSource {
   enum Kind { Nodata, MaskBand, AllValid, NodataNeverMet } kind;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const MaskedSource& c, std::ostream* out) { *out << c.name; }
+
 const int kWidth = 21, kHeight = 13;
 
 // Invalid in a block at the upper right and at the lower left pixel.
@@ -144,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, JpegMask,
                                            MaskedSource{"RgbMaskBand", 3, MaskedSource::MaskBand},
                                            MaskedSource{"AllValid", 3, MaskedSource::AllValid},
                                            MaskedSource{"NodataNeverMet", 1, MaskedSource::NodataNeverMet}),
-                         [](const ::testing::TestParamInfo<MaskedSource>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(GisRoundTrip, AMaskFileOfAnEarlierSaveDoesNotMaskTheNewImage) {
   GDALClose(MakeTiff("valid.tif", 9, 5, 1, Asymmetric));

@@ -71,6 +71,9 @@ struct Refused {
   const char* hint;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+
 class RasterExportRefusal : public RasterExport, public ::testing::WithParamInterface<Refused> {
  protected:
   // Sizes too large to write are made sparse: no pixel is stored, and none is read before the refusal.
@@ -120,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"tooManyPixelsForPng", 16000, 16001, 1, GDT_Byte, false, "png",
                 "PNG output limited to 256 million pixels.",
                 "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"}),
-    [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
   struct Case {

@@ -32,6 +32,10 @@ struct Format {
   const char* extension;
   const char* world;
 };
+
+// The case's name, in test names and failure messages.
+void PrintTo(const Format& c, std::ostream* out) { *out << c.name; }
+
 const Format kFormats[] = {{"JPEG", "jpg", "jgw"}, {"PNG", "png", "pgw"}};
 
 class SaveSafety : public ::testing::TestWithParam<Format> {

@@ -22,6 +22,9 @@ struct TranslateCase {
   std::vector<std::string> options;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const TranslateCase& c, std::ostream* out) { *out << c.name; }
+
 std::string Joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += word + " ";
@@ -174,6 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
         TranslateCase{"alphaByColorinterp",
                       "six",
                       {"-b", "1", "-b", "2", "-b", "3", "-b", "4", "-colorinterp_4", "alpha"}}),
-    [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 }  // namespace

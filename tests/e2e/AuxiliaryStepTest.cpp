@@ -23,6 +23,9 @@ struct Format {
   const char* sourceFile;  // of the driver's error scopes
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const Format& c, std::ostream* out) { *out << c.name; }
+
 // Declared like the drivers' openLayersForWrite and, like theirs, in an unnamed
 // namespace: the compiler gives it the qualified name it gives theirs.
 std::string openLayersForWriteName;
@@ -115,6 +118,6 @@ TEST_P(AuxiliaryStep, AFailingLayerStackOpenIsRaisedFromOpenLayersForWrite) {
 INSTANTIATE_TEST_SUITE_P(Formats, AuxiliaryStep,
                          ::testing::Values(Format{"JPEG", "jpg", "jgw", "CreatableGridCoverageFormatJFIF"},
                                            Format{"PNG", "png", "pgw", "CreatableGridCoverageFormatPNG"}),
-                         [](const ::testing::TestParamInfo<Format>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -116,6 +116,9 @@ struct Case {
   bool tapped;  // the JPEG decoded beside its writer
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class FileStatistics : public SaveFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
@@ -165,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, FileStatistics,
                                            Case{"PngGrey", false, 1, false, false},
                                            Case{"PngColour", false, 3, false, false},
                                            Case{"PngOfMaskedSource", false, 3, true, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 // Runs the statistics transfer alone over the file at path.
 void TransferStatistics(const boost::shared_ptr<tgrid::GriddedDataSource>& source, const std::wstring& path) {

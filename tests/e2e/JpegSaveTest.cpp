@@ -71,6 +71,9 @@ struct Refusal {
   const wchar_t* message;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
 class JpegRefusal : public JpegSave, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(JpegRefusal, RaisesBeforeAnyFileIsCreated) {
@@ -91,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             "tooHigh", 1, 65536, 3, tgrid::PixelTypeU8, false,
             L"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns."}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 TEST_F(JpegSave, SixtyFiveThousandFiveHundredThirtyFivePasses) {
   ASSERT_TRUE(Save(boost::make_shared<minihost::MemoryDataSource>(65535, 1, 1), "wide.jpg"));
@@ -108,6 +111,9 @@ struct QualityCase {
   int expected;
   bool warns;
 };
+
+// The case's name, in test names and failure messages.
+void PrintTo(const QualityCase& c, std::ostream* out) { *out << c.name; }
 
 class JpegQuality : public JpegSave, public ::testing::WithParamInterface<QualityCase> {};
 
@@ -133,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QualityCase{"preferenceZeroUnscaled", {}, L"0", 0, false},
                       QualityCase{"preferenceNaNIsDefault", {}, L"nan", 87, false},
                       QualityCase{"preferenceHugeSaturates", {}, L"1e300", 100, false}),
-    [](const ::testing::TestParamInfo<QualityCase>& info) { return info.param.name; });
+    ::testing::PrintToStringParamName());
 
 TEST_F(JpegSave, WronglyTypedQualityRaisesBeforeWriting) {
   EXPECT_EQ(SaveError(Asymmetric(8, 8, 1), "typed.jpg", {{L"Quality", 50}}),

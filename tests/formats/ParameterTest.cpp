@@ -22,6 +22,9 @@ struct ReadCase {
   unsigned long value;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractParameter : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ExtractParameter, ReadsOnlyExactType) {
@@ -53,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtractParameter,
                                            ReadCase{"double", {{L"Quality", 50.0}}, false, true, 0},
                                            ReadCase{
                                                "text", {{L"Quality", std::wstring(L"50")}}, false, true, 0}),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST(JfifDescriptor, KeywordsAndQualityDefinition) {
   CreatableGridCoverageFormatJFIF format;
@@ -73,6 +76,9 @@ struct ValidateCase {
   bool valid;
   const wchar_t* message;
 };
+
+// quality101: in test names and failure messages.
+void PrintTo(const ValidateCase& c, std::ostream* out) { *out << "quality" << c.quality; }
 
 class JfifValidation : public ::testing::TestWithParam<ValidateCase> {};
 
@@ -102,9 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JfifValidation,
                                            ValidateCase{101, false, L"Invalid quality specified (101)."},
                                            ValidateCase{4294967295ul, false,
                                                         L"Invalid quality specified (4294967295)."}),
-                         [](const ::testing::TestParamInfo<ValidateCase>& info) {
-                           return "quality" + std::to_string(info.param.quality);
-                         });
+                         ::testing::PrintToStringParamName());
 
 TEST(JfifValidation, AbsentQualityIsValidAndWrongTypeRaises) {
   CreatableGridCoverageFormatJFIF format;

@@ -29,6 +29,9 @@ struct GoldenCase {
   const char* sha256;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+
 // A raster with gradients, hard edges and hashed noise, different in every
 // band and corner, so that swapped bands, flipped rows and edge faults all
 // change the bytes.
@@ -112,7 +115,7 @@ const GoldenCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, GoldenDigest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+                         ::testing::PrintToStringParamName());
 
 TEST(Sha256, KnownVectors) {
   EXPECT_EQ(testsupport::Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

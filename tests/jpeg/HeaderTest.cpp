@@ -71,10 +71,9 @@ struct HeaderCase {
   int quality;
 };
 
-std::string Name(const testing::TestParamInfo<HeaderCase>& info) {
-  const HeaderCase& c = info.param;
-  return std::string(c.channels == 1 ? "grey" : "colour") + "_" + std::to_string(c.width) + "x" +
-         std::to_string(c.height) + "_q" + std::to_string(c.quality);
+// grey_17x9_q1: in test names and failure messages.
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+  *out << (c.channels == 1 ? "grey" : "colour") << "_" << c.width << "x" << c.height << "_q" << c.quality;
 }
 
 class HeaderBytes : public testing::TestWithParam<HeaderCase> {};
@@ -120,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderBytes,
                                          HeaderCase{3, 48, 32, 50}, HeaderCase{3, 129, 65, 100},
                                          HeaderCase{3, 20, 20, 0}, HeaderCase{3, 7, 300, 87},
                                          HeaderCase{3, 1, 65535, 30}),
-                         Name);
+                         testing::PrintToStringParamName());
 
 // The quantisation tables equal libjpeg-turbo's for every quality it takes
 // (its scaling rule and base tables are those of T.81 and the IJG).

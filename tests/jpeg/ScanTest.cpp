@@ -26,6 +26,11 @@ struct QualityCase {
   int quality;
 };
 
+// grey_q87: in test names and failure messages.
+void PrintTo(const QualityCase& c, std::ostream* out) {
+  *out << (c.channels == 1 ? "grey" : "colour") << "_q" << c.quality;
+}
+
 class AgainstLibjpegTurbo : public testing::TestWithParam<QualityCase> {};
 
 // Same quality and subsampling as libjpeg-turbo's accurate encoder: no more
@@ -54,16 +59,18 @@ TEST_P(AgainstLibjpegTurbo, SameFidelityAndSize) {
 INSTANTIATE_TEST_SUITE_P(Qualities, AgainstLibjpegTurbo,
                          testing::Values(QualityCase{1, 50}, QualityCase{1, 87}, QualityCase{1, 100},
                                          QualityCase{3, 20}, QualityCase{3, 87}, QualityCase{3, 95}),
-                         [](const testing::TestParamInfo<QualityCase>& info) {
-                           return std::string(info.param.channels == 1 ? "grey" : "colour") + "_q" +
-                                  std::to_string(info.param.quality);
-                         });
+                         testing::PrintToStringParamName());
 
 struct SizeCase {
   int channels;
   int width;
   int height;
 };
+
+// grey_23x17: in test names and failure messages.
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << (c.channels == 1 ? "grey" : "colour") << "_" << c.width << "x" << c.height;
+}
 
 class EdgeSizes : public testing::TestWithParam<SizeCase> {};
 
@@ -90,10 +97,7 @@ std::vector<SizeCase> EdgeSizeCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grid, EdgeSizes, testing::ValuesIn(EdgeSizeCases()),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                           return std::string(info.param.channels == 1 ? "grey" : "colour") + "_" +
-                                  std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+                         testing::PrintToStringParamName());
 
 // Fills the rows of a block below the image with noise: the encoder must never use them.
 class ScribblingSource : public minihost::MemoryDataSource {

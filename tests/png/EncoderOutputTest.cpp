@@ -20,6 +20,9 @@ struct LayoutCase {
   long stripRows, blockColumns;
 };
 
+// The case's name, in test names and failure messages.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class EncoderLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(EncoderLayout, DecodesToSourceBandsWithMaskAsAlpha) {
@@ -67,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"GreyTwoBlocks", 8, 6, 1, true, 3, 5},  // blocks of 5 + 3 columns
         LayoutCase{"RgbTwoBlocks", 8, 6, 3, true, 3, 5}, LayoutCase{"RgbManyBlocks", 61, 19, 3, true, 7, 9},
         LayoutCase{"OneColumn", 1, 9, 3, true, 2, 0}, LayoutCase{"OneRow", 41, 1, 1, true, 64, 8}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // libpng refuses rows wider than 1 000 000 pixels unless its limits are raised.
 TEST(EncoderLimits, WritesRowsWiderThanLibpngsDefaultLimit) {

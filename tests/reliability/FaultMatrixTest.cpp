@@ -19,13 +19,6 @@ const SaveCase kWriteCases[] = {kSmallSaves[0],
                                 {"JpegColourLarge", true, 3, 300, 200},
                                 {"PngColourLarge", false, 3, 300, 200}};
 
-}  // namespace
-
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
-
-namespace {
-
 std::string CaseName(const ::testing::TestParamInfo<SaveCase>& info) { return info.param.name; }
 
 class WriteFaults : public ReliabilityFixture, public ::testing::WithParamInterface<SaveCase> {};

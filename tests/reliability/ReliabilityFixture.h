@@ -25,6 +25,9 @@ struct SaveCase {
   std::string WorldExtension() const { return jpeg ? "jgw" : "pgw"; }
 };
 
+// The case's name, in test names and failure messages.
+inline void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
 // Grey and colour, JPEG and PNG, small images.
 extern const SaveCase kSmallSaves[4];
 
