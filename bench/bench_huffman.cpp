@@ -190,9 +190,10 @@ bool RunCase(const jpegk::KernelSet& selected, bool colour, int side, int pairs,
   std::vector<uint8_t> scalarStream, selectedStream;
   const bool identical = coder.CodeAll(scalar, &scalarStream) && coder.CodeAll(selected, &selectedStream) &&
                          scalarStream == selectedStream;
+  const double blocks = static_cast<double>(blockCount);
   std::printf("case %s %dx%d q%d: %zu blocks, %zu calls, %.1f bits per block, streams %s\n",
               colour ? "RGB->4:2:0" : "grey", side, side, kQuality, blockCount, work.calls.size(),
-              8.0 * scalarStream.size() / blockCount, identical ? "identical" : "DIFFER");
+              8.0 * static_cast<double>(scalarStream.size()) / blocks, identical ? "identical" : "DIFFER");
 
   const auto runSelected = [&] { coder.CodeAll(selected, nullptr); };
   const auto runScalar = [&] { coder.CodeAll(scalar, nullptr); };
@@ -201,14 +202,14 @@ bool RunCase(const jpegk::KernelSet& selected, bool colour, int side, int pairs,
   const benchcommon::PairStatistics copies =
       benchcommon::TimePairs([&] { coder.CodeAll(selected, nullptr, true); }, runSelected, pairs);
   const bool controlOk = std::fabs(control.medianRatio - 1.0) <= 0.02;
-  const double copyNs = copies.medianSecondsA * 1e9 / blockCount;
+  const double copyNs = copies.medianSecondsA * 1e9 / blocks;
   std::printf("  %s %.2f ns/block, scalar %.2f ns/block, of which copying the blocks %.2f ns/block\n",
-              selected.target, stats.medianSecondsA * 1e9 / blockCount,
-              stats.medianSecondsB * 1e9 / blockCount, copyNs);
-  std::printf("  %d pairs: median ratio %s/scalar %.3f, min %.3f, max %.3f; less the copying %.3f\n",
-              stats.pairs, selected.target, stats.medianRatio, stats.minRatio, stats.maxRatio,
-              (stats.medianSecondsA * 1e9 / blockCount - copyNs) /
-                  (stats.medianSecondsB * 1e9 / blockCount - copyNs));
+              selected.target, stats.medianSecondsA * 1e9 / blocks, stats.medianSecondsB * 1e9 / blocks,
+              copyNs);
+  std::printf(
+      "  %d pairs: median ratio %s/scalar %.3f, min %.3f, max %.3f; less the copying %.3f\n", stats.pairs,
+      selected.target, stats.medianRatio, stats.minRatio, stats.maxRatio,
+      (stats.medianSecondsA * 1e9 / blocks - copyNs) / (stats.medianSecondsB * 1e9 / blocks - copyNs));
   std::printf("  A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
               control.maxRatio, controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
   *ratio = stats.medianRatio;

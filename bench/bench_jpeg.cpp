@@ -239,7 +239,8 @@ Outcome RunCase(const Case& c, const Options& options) {
       return outcome;
     }
     const double turboPsnr = benchcommon::Psnr(turbo.pixels(), turboPixels);
-    const double sizeChange = 100.0 * (static_cast<double>(ourStream.size()) / turboStream.size() - 1.0);
+    const double sizeChange =
+        100.0 * (static_cast<double>(ourStream.size()) / static_cast<double>(turboStream.size()) - 1.0);
     const bool within = std::fabs(sizeChange) <= 1.0 && std::fabs(ourPsnr - turboPsnr) <= 0.05;
     // A file more than 1 % smaller whose PSNR is no more than 0.05 dB lower is
     // a better file, not a regression: the guard passes it and says so.

@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto source = boost::make_shared<minihost::MemoryDataSource>(width, height, bands, pixelType);
   FillPixels(*source, pixelType, seed);
-  source->SetBoundaryExtent(width + extraColumns + fraction, height + extraRows + fraction);
+  source->SetBoundaryExtent(static_cast<double>(width + extraColumns) + fraction,
+                            static_cast<double>(height + extraRows) + fraction);
   source->SetThematic(thematic);
   source->SetStripLayout(stripRows, blockColumns);
   if (masked) {

@@ -31,7 +31,8 @@ uint8_t Photo(int band, double x, double y, uint32_t ix, uint32_t iy) {
 uint8_t Map(int band, long x, long y, double scale) {
   static const uint8_t kPalette[6][3] = {{230, 230, 210}, {180, 210, 160}, {160, 190, 230},
                                          {240, 200, 150}, {200, 200, 200}, {250, 250, 250}};
-  const long sx = static_cast<long>(x * scale), sy = static_cast<long>(y * scale);
+  const long sx = static_cast<long>(static_cast<double>(x) * scale);
+  const long sy = static_cast<long>(static_cast<double>(y) * scale);
   if (sx % 256 < 2 || sy % 256 < 2) return 40;
   if (std::labs(sx - sy) < 4 || std::labs(sx + sy - 2600) < 3) return band == 0 ? 200 : 60;
   const uint32_t region =
@@ -76,13 +77,13 @@ PngBenchImage MakePngBenchImage(long width, long height, int bands, Content cont
   for (long y = 0; y < height; ++y) {
     for (long x = 0; x < width; ++x) {
       const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      const double sx = static_cast<double>(x) * scale, sy = static_cast<double>(y) * scale;
       for (int b = 0; b < bands; ++b) {
         image.bands[static_cast<size_t>(b)][at] =
-            content == Content::Photo
-                ? Photo(b, x * scale, y * scale, static_cast<uint32_t>(x), static_cast<uint32_t>(y))
-                : Map(b, x, y, scale);
+            content == Content::Photo ? Photo(b, sx, sy, static_cast<uint32_t>(x), static_cast<uint32_t>(y))
+                                      : Map(b, x, y, scale);
       }
-      image.mask[at] = MaskAt(x * scale, y * scale);
+      image.mask[at] = MaskAt(sx, sy);
     }
   }
   return image;

@@ -24,8 +24,8 @@ MemoryDataSource::MemoryDataSource(long width, long height, int bands, int pixel
       height_(height),
       bands_(bands),
       pixelType_(pixelType),
-      extentWidth_(width),
-      extentHeight_(height) {
+      extentWidth_(static_cast<double>(width)),
+      extentHeight_(static_cast<double>(height)) {
   if (width < 0 || height < 0 || bands < 0) throw std::invalid_argument("MemoryDataSource: negative size");
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) *
                        static_cast<size_t>(tgrid::BytesPerSample(pixelType));
@@ -36,8 +36,10 @@ MemoryDataSource::MemoryDataSource(long width, long height, int bands, int pixel
 MemoryDataSource::MemoryDataSource(long width, long height, int bands, RowGenerator generator)
     : MemoryDataSource(0, 0, bands) {
   if (width < 0 || height < 0) throw std::invalid_argument("MemoryDataSource: negative size");
-  width_ = extentWidth_ = width;
-  height_ = extentHeight_ = height;
+  width_ = width;
+  height_ = height;
+  extentWidth_ = static_cast<double>(width);
+  extentHeight_ = static_cast<double>(height);
   SetGenerator(std::move(generator));
 }
 

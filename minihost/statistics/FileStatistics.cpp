@@ -137,7 +137,10 @@ FileStatistics OfJpeg(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
   const auto* raster = dynamic_cast<const HostRaster*>(source.get());
   StatisticsProgress progress;
   const JpegStatistics decoded = JpegFileStatistics(
-      path, [&progress](long rows, long height) { progress.Report(static_cast<double>(rows), height); },
+      path,
+      [&progress](long rows, long height) {
+        progress.Report(static_cast<double>(rows), static_cast<double>(height));
+      },
       raster != nullptr && raster->MayHaveInvalidPixels() ? SourceMaskRows(source) : MaskRows());
   if (!decoded.ok) {
     error.Throw(__LINE__, (L"Cannot compute the statistics of " + FromUtf8(path) + L": " +

@@ -102,7 +102,6 @@ TYPED_TEST(BothFormats, RefusalsAreRaisedFromSaveAsBeforeAnyFileIsCreated) {
 }
 
 TYPED_TEST(BothFormats, PreferencesChooseSideFiles) {
-  typedef typename TestFixture::T T;
   struct Case {
     const wchar_t *world, *prj;
     bool worldFile, prjFile;
@@ -110,13 +109,13 @@ TYPED_TEST(BothFormats, PreferencesChooseSideFiles) {
   int n = 0;
   for (const Case& c : {Case{L"true", L"true", true, true}, Case{L"true", L"false", true, false},
                         Case{L"false", L"true", true, true}, Case{L"false", L"false", false, false}}) {
-    minihost::SetPreference(T::kCategory, L"create_world_file", c.world);
-    minihost::SetPreference(T::kCategory, L"create_prj_file", c.prj);
+    minihost::SetPreference(TestFixture::T::kCategory, L"create_world_file", c.world);
+    minihost::SetPreference(TestFixture::T::kCategory, L"create_prj_file", c.prj);
     auto source = this->Asymmetric(9, 9, 3);
     source->SetGeoreferencing(testsupport::Utm33());
     const std::string stem = "side" + std::to_string(n++);
     ASSERT_TRUE(this->Save(source, this->Name(stem)));
-    EXPECT_EQ(FileExists(this->Path(stem + T::kWorldExtension)), c.worldFile) << stem;
+    EXPECT_EQ(FileExists(this->Path(stem + TestFixture::T::kWorldExtension)), c.worldFile) << stem;
     EXPECT_EQ(FileExists(this->Path(stem + ".prj")), c.prjFile) << stem;
     EXPECT_TRUE(FileExists(this->Path(this->Name(stem) + ".aux.xml"))) << stem;
   }

@@ -89,7 +89,7 @@ TEST_F(GdalRead, AReadErrorInAStripReadAheadFailsTheSaveWithGdalsMessage) {
   FILE* file = std::fopen(Path("in.tif").c_str(), "r+b");
   ASSERT_NE(file, nullptr);
   std::fseek(file, offset, SEEK_SET);
-  for (long i = 0; i < size; ++i) std::fputc(0xA5 ^ (i * 7), file);
+  for (long i = 0; i < size; ++i) std::fputc(static_cast<int>((0xA5 ^ (i * 7)) & 0xFF), file);
   std::fclose(file);
 
   for (const char* name : {"out.jpg", "out.png"}) {

@@ -52,7 +52,8 @@ TEST_P(AgainstLibjpegTurbo, SameFidelityAndSize) {
   // At quality 100 the exact DCT beats libjpeg-turbo's integer one; only doing worse is a fault.
   EXPECT_GE(psnrOurs, psnrTheirs - 0.1)
       << "have " << psnrOurs << " dB, libjpeg-turbo " << psnrTheirs << " dB";
-  EXPECT_NEAR(static_cast<double>(ours.size()), static_cast<double>(theirs.size()), 0.03 * theirs.size())
+  const double theirBytes = static_cast<double>(theirs.size());
+  EXPECT_NEAR(static_cast<double>(ours.size()), theirBytes, 0.03 * theirBytes)
       << "have " << ours.size() << " bytes, libjpeg-turbo " << theirs.size();
 }
 

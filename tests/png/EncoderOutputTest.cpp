@@ -14,7 +14,7 @@ using testsupport::MemoryStream;
 
 struct LayoutCase {
   const char* name;
-  long width, height;
+  int width, height;
   int bands;
   bool holes;
   long stripRows, blockColumns;

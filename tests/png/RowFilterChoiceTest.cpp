@@ -29,7 +29,8 @@ uint32_t Hash(uint32_t x, uint32_t y, uint32_t band) {
 // Gradients, an edge and a little noise: rows where sub, up, average and
 // Paeth all win somewhere.
 uint8_t Photo(long x, long y, int band) {
-  double v = 0.4 * x + 0.3 * y + 30.0 * band + 20.0 * std::sin(x * 0.05 + band) * std::cos(y * 0.07);
+  const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+  double v = 0.4 * fx + 0.3 * fy + 30.0 * band + 20.0 * std::sin(fx * 0.05 + band) * std::cos(fy * 0.07);
   if (x > 40 && y < 60) v += 45;
   v += static_cast<double>(Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), band) % 13) - 6.0;
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);

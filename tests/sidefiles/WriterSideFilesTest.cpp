@@ -19,8 +19,8 @@ namespace {
 // A writer whose image is already on disk.
 class WrittenImage : public IPPImage {
  public:
-  WrittenImage(boost::shared_ptr<tgrid::GriddedDataSource>& source, const wchar_t* path)
-      : IPPImage(source, path, 75, boost::make_shared<minihost::SilentMeter>()) {}
+  WrittenImage(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource, const wchar_t* outputPath)
+      : IPPImage(dataSource, outputPath, 75, boost::make_shared<minihost::SilentMeter>()) {}
   bool WriteImage() override { return true; }
 };
 

@@ -36,8 +36,8 @@ DecodedImage DecodeJpeg(const std::vector<uint8_t>& file) {
   image.height = height;
   image.channels = grey ? 1 : 3;
   image.pixels.resize(static_cast<size_t>(width) * height * image.channels);
-  if (tjDecompress2(handle, file.data(), static_cast<unsigned long>(file.size()), image.pixels.data(), width, 0,
-                    height, grey ? TJPF_GRAY : TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
+  if (tjDecompress2(handle, file.data(), static_cast<unsigned long>(file.size()), image.pixels.data(), width,
+                    0, height, grey ? TJPF_GRAY : TJPF_RGB, TJFLAG_ACCURATEDCT) != 0) {
     image.error = tjGetErrorStr2(handle);
   }
   tjDestroy(handle);
@@ -53,9 +53,9 @@ DecodedImage DecodePng(const std::vector<uint8_t>& file) {
   if (status == 0) {
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
-    image.channels = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+    image.channels = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA   ? 2
                      : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
-                     : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR      ? 3
+                     : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
                                                                           : 1;
     size_t size = 0;
     status = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size);
@@ -77,7 +77,7 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     sum += d * d;
   }
   if (sum == 0.0) return std::numeric_limits<double>::infinity();
-  return 10.0 * std::log10(255.0 * 255.0 * a.size() / sum);
+  return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
 }
 
 }  // namespace testsupport

@@ -1,16 +1,15 @@
 // The file output stream and the writers' geometry.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <boost/make_shared.hpp>
-#include <limits>
-
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
-#include <unistd.h>
 
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
@@ -20,9 +19,7 @@
 
 namespace {
 
-std::string TempPath(const char* name) {
-  return "/tmp/fileoutput-" + std::to_string(getpid()) + "-" + name;
-}
+std::string TempPath(const char* name) { return "/tmp/fileoutput-" + std::to_string(getpid()) + "-" + name; }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,8 +86,8 @@ TEST(CStdFileOutput, ShortWriteIsOne) {
 // Exposes the geometry a writer reads.
 class GeometryProbe : public IPPImage {
  public:
-  GeometryProbe(boost::shared_ptr<tgrid::GriddedDataSource>& source)
-      : IPPImage(source, L"unused", boost::shared_ptr<ProgressReporting::ProgressMeter>()) {}
+  GeometryProbe(boost::shared_ptr<tgrid::GriddedDataSource>& dataSource)
+      : IPPImage(dataSource, L"unused", boost::shared_ptr<ProgressReporting::ProgressMeter>()) {}
   bool WriteImage() override { return false; }
   ImageGeometry Geometry() const { return ReadGeometry(); }
   const wchar_t* Path() const { return path; }

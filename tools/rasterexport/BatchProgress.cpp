@@ -100,7 +100,9 @@ void BatchProgress::Finish() {
 
 std::string BatchProgress::TextLocked() const {
   const double total = std::accumulate(percent_.begin(), percent_.end(), 0.0);
-  const int overall = percent_.empty() ? 100 : static_cast<int>(std::floor(total / percent_.size() + 1e-9));
+  const int overall = percent_.empty()
+                          ? 100
+                          : static_cast<int>(std::floor(total / static_cast<double>(percent_.size()) + 1e-9));
   return std::to_string(done_) + "/" + std::to_string(percent_.size()) + " files, " +
          std::to_string(overall) + "%";
 }
