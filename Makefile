@@ -6,6 +6,8 @@
 #            Each step is timed; the first failure ends the run.
 # make demo: install what is missing, build (Release), export samples/ to demo-out/.
 # make valgrind: memcheck over the end-to-end and command-line tests of the Release build.
+# make test-format: every tracked C/C++ source must be as clang-format writes it (.clang-format);
+#            changes nothing.
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -28,7 +30,7 @@ VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
   --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
 .PHONY: all deps configure build test test-deps test-release test-asan test-i386 test-fuzz test-tsan tsan valgrind \
-  demo bench clean
+  test-format demo bench clean
 
 all: build
 
@@ -95,6 +97,10 @@ test-tsan: deps
 	    $(TSAN_BUILD)/tests/test_reliability --gtest_filter='ParallelSaves.*' --gtest_brief=1 >$(TSAN_BUILD)/tsan.log 2>&1 \
 	    || { cat $(TSAN_BUILD)/tsan.log; echo "tsan: run $$run of $(TSAN_RUNS) FAILED"; exit 1; }; \
 	done; echo "tsan: $(TSAN_RUNS) runs without a report"
+
+# The sources of the repository only (git ls-files), never build output; each file that differs is named.
+test-format: deps
+	git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs -0 clang-format --dry-run -Werror
 
 # make tsan: the parallel-save test under ThreadSanitizer, in its own build directory.
 tsan: test-tsan
