@@ -170,19 +170,22 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
 }
 
 // A run of pairs in one call, each pair with its own row step and table, as
-// the engine hands over a colour scan's luma and chroma pairs; runs of every
-// length up to the whole list, and none.
+// the engine hands over a colour scan's luma and chroma pairs, with now and
+// then a third table; runs of every length up to the whole list, and none.
 TEST(KernelTargets, ForwardDctQuantPairsTakesEachPairsStepAndTable) {
   constexpr int kStep = 8 * 40 + 3;
   const Bytes image = Pixels(kStep * 16, 8);
-  jpegk::ForwardQuantTable luma, chroma;
+  jpegk::ForwardQuantTable luma, chroma, third;
   jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 87).data(), &luma);
   jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kChrominanceQuant, 60).data(), &chroma);
+  jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 30).data(), &third);
   std::vector<jpegk::BlockPair> pairs;
   for (int i = 0; i < 12; ++i) {
     const uint8_t* first = image.data() + 11 * i;
     if (i % 3 == 2) {
       pairs.push_back({first, first + kStep * 8 + 5, kStep - 1, &chroma});
+    } else if (i % 5 == 4) {
+      pairs.push_back({first + 3, first + 11, kStep, &third});
     } else {
       pairs.push_back({first, first + 8, kStep, &luma});
     }
