@@ -10,6 +10,7 @@
 #define JPEGK_COLOUR_CONVERT_INL_H_
 #endif
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <cstddef>
@@ -79,6 +80,8 @@ HWY_INLINE V32 HalvedMeans(V16 sum, V32 bias) {
       hn::Add(hn::Add(hn::And(pairs, hn::Set(d32, 0xFFFF)), hn::ShiftRight<16>(pairs)), bias));
 }
 
+constexpr int kPrefetchAhead = 2048;
+
 void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const y[2], int outWidth,
                        uint8_t* cb, uint8_t* cr) {
 #if JPEGK_X86
@@ -111,6 +114,9 @@ void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const
 #if JPEGK_X86
     hn::Vec<decltype(d16)> cbLo[2], crLo[2], cbHi[2], crHi[2];
     for (int k = 0; k < 2; ++k) {
+      // The rows come straight from the source, often from memory: 2 KiB
+      // ahead is far enough to hide its latency.
+      for (int p = 0; p < 3; ++p) hwy::Prefetch(rgb[k][p] + i + kPrefetchAhead);
       const auto r8 = hn::LoadU(d8, rgb[k][0] + i), g8 = hn::LoadU(d8, rgb[k][1] + i),
                  b8 = hn::LoadU(d8, rgb[k][2] + i);
       hn::Vec<decltype(d16)> lumaLo, lumaHi;
