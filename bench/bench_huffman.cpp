@@ -91,16 +91,17 @@ Workload MakeWorkload(bool colour, int side) {
       work.calls.push_back({first, std::min(32, count - first)});
     return work;
   }
-  const jpegk::KernelSet& scalar = jpegk::ScalarKernels();
-  std::vector<uint8_t> y(static_cast<size_t>(side) * side), cb(y.size()), cr(y.size());
-  scalar.planarToYCbCr(image.bands[0].data(), image.bands[1].data(), image.bands[2].data(), side, side, side,
-                       y.data(), cb.data(), cr.data(), side);
+  std::vector<uint8_t> y(static_cast<size_t>(side) * side);
   const int half = side / 2;
   std::vector<uint8_t> cbHalf(static_cast<size_t>(half) * half), crHalf(cbHalf.size());
   for (int row = 0; row < half; ++row) {
-    const size_t in = static_cast<size_t>(2 * row) * side;
-    scalar.downsampleH2V2(cb.data() + in, cb.data() + in + side, side, cbHalf.data() + row * half);
-    scalar.downsampleH2V2(cr.data() + in, cr.data() + in + side, side, crHalf.data() + row * half);
+    const size_t top = static_cast<size_t>(2 * row) * side, bottom = top + side;
+    const uint8_t* const rgb[2][3] = {
+        {image.bands[0].data() + top, image.bands[1].data() + top, image.bands[2].data() + top},
+        {image.bands[0].data() + bottom, image.bands[1].data() + bottom, image.bands[2].data() + bottom}};
+    uint8_t* const lumaRows[2] = {y.data() + top, y.data() + bottom};
+    jpegk::ScalarKernels().planarToYCbCrH2V2(rgb, side, lumaRows, half, cbHalf.data() + row * half,
+                                             crHalf.data() + row * half);
   }
   const std::vector<int16_t> yBlocks = PlaneBlocks(y, side, side, luma.forward);
   const std::vector<int16_t> cbBlocks = PlaneBlocks(cbHalf, half, half, chroma.forward);

@@ -56,10 +56,11 @@ class CJPEGEncoder {
   // picks the copy of the strip buffers (always 0).
   // The strip's pixels (strip, or the three band planes of a colour strip)
   // into the ccBuffers; a grey strip that needs no padding is used where it
-  // lies instead.
+  // lies instead. A colour strip's Cb and Cr go straight into their
+  // ssBuffers, downsampled and padded, with no full-resolution plane.
   JpegStatus ConvertStripColours(int mcuRow, int thread);
-  // Edge padding of the ccBuffers and downsampling into the ssBuffers; a
-  // component at full resolution stays in its ccBuffer.
+  // Edge padding of the full-resolution ccBuffers, which stay where
+  // TransformStrip reads them.
   JpegStatus SubsampleStrip(int mcuRow, int thread);
   // Level shift, DCT and quantisation of the MCU row into out, in MCU order.
   JpegStatus TransformStrip(int16_t* out, int thread);

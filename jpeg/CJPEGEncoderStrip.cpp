@@ -1,5 +1,5 @@
-// The pixel work on one strip (MCU row): colour conversion, edge padding,
-// downsampling, transform and Huffman coding.
+// The pixel work on one strip (MCU row): colour conversion with the
+// downsampling of chroma, edge padding, transform and Huffman coding.
 
 #include <algorithm>
 #include <cstddef>
@@ -153,6 +153,9 @@ class BlockTransformer {
   int pairCount_ = 0;
 };
 
+// A chroma component at half resolution both ways, as 4:2:0 has it.
+bool IsHalvedChroma(const CJPEGColorComponent& c) { return c.hFactor == 2 && c.vFactor == 2; }
+
 }  // namespace
 
 template <class CodeSome>
@@ -196,9 +199,30 @@ JpegStatus CJPEGEncoder::ConvertStripColours(int mcuRow, int thread) {
   if (stripPlanes[0] == nullptr || stripPlanes[1] == nullptr || stripPlanes[2] == nullptr) {
     return JpegStatus::BadParameter;
   }
-  kernels->planarToYCbCr(stripPlanes[0], stripPlanes[1], stripPlanes[2], width, width, rows,
-                         components[0].ccBuffer.data + offset, components[1].ccBuffer.data + offset,
-                         components[2].ccBuffer.data + offset, components[0].ccStep);
+  // Y into its ccBuffer, Cb and Cr straight into their ssBuffers at half
+  // resolution: the full-resolution chroma is never stored. Rows below the
+  // image repeat its last row, columns right of it its last column.
+  CJPEGColorComponent& luma = components[0];
+  const CJPEGColorComponent& blue = components[1];
+  const CJPEGColorComponent& red = components[2];
+  if (componentCount != 3 || !IsHalvedChroma(blue) || !IsHalvedChroma(red) || luma.ccRows % 2 != 0) {
+    return JpegStatus::BadParameter;
+  }
+  uint8_t* const y = luma.ccBuffer.data + offset;
+  uint8_t* const cb = blue.ssBuffer.data + static_cast<size_t>(thread) * blue.ssSize;
+  uint8_t* const cr = red.ssBuffer.data + static_cast<size_t>(thread) * red.ssSize;
+  for (int r = 0; r < luma.ccRows; r += 2) {
+    const size_t top = static_cast<size_t>(std::min(r, rows - 1)) * width;
+    const size_t bottom = static_cast<size_t>(std::min(r + 1, rows - 1)) * width;
+    const uint8_t* const rgb[2][3] = {
+        {stripPlanes[0] + top, stripPlanes[1] + top, stripPlanes[2] + top},
+        {stripPlanes[0] + bottom, stripPlanes[1] + bottom, stripPlanes[2] + bottom}};
+    uint8_t* const lumaRows[2] = {y + static_cast<size_t>(r) * luma.ccStep,
+                                  y + static_cast<size_t>(r + 1) * luma.ccStep};
+    kernels->planarToYCbCrH2V2(rgb, width, lumaRows, blue.ssStep,
+                               cb + static_cast<size_t>(r / 2) * blue.ssStep,
+                               cr + static_cast<size_t>(r / 2) * red.ssStep);
+  }
   return JpegStatus::Ok;
 }
 
@@ -206,10 +230,12 @@ JpegStatus CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
   if (thread < 0 || thread >= threadCount) return JpegStatus::BadParameter;
   for (int i = 0; i < componentCount; ++i) {
     CJPEGColorComponent& c = components[i];
-    // A grey strip used where it lies is complete.
+    // A grey strip used where it lies is complete, and so is the chroma
+    // ConvertStripColours reduced.
     if (i == 0 && greyInPlace != nullptr) continue;
+    if (IsHalvedChroma(c)) continue;
+    if (c.hFactor != 1 || c.vFactor != 1) return JpegStatus::BadParameter;
     uint8_t* cc = c.ccBuffer.data + static_cast<size_t>(thread) * c.ccSize;
-    uint8_t* ss = c.ssBuffer.data + static_cast<size_t>(thread) * c.ssSize;
     if (xPadding > 0) {
       for (int r = 0; r < c.ccRows; ++r) {
         uint8_t* row = cc + static_cast<size_t>(r) * c.ccStep;
@@ -221,13 +247,6 @@ JpegStatus CJPEGEncoder::SubsampleStrip(int mcuRow, int thread) {
       const uint8_t* last = cc + static_cast<size_t>(valid - 1) * c.ccStep;
       for (int r = valid; r < c.ccRows; ++r)
         std::memcpy(cc + static_cast<size_t>(r) * c.ccStep, last, c.ccStep);
-    }
-    // A component at full resolution is transformed from its ccBuffer.
-    if (c.hFactor == 1 && c.vFactor == 1) continue;
-    if (c.hFactor != 2 || c.vFactor != 2) return JpegStatus::BadParameter;
-    for (int r = 0; r + 1 < c.ccRows; r += 2) {
-      const uint8_t* row0 = cc + static_cast<size_t>(r) * c.ccStep;
-      kernels->downsampleH2V2(row0, row0 + c.ccStep, c.ccStep, ss + static_cast<size_t>(r / 2) * c.ssStep);
     }
   }
   return JpegStatus::Ok;

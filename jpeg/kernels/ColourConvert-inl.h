@@ -1,6 +1,8 @@
-// Colour conversion stage of the vector kernel sets: T.871 RGB to YCbCr in
-// the fixed-point steps of the scalar reference (ScalarColour.cpp). Included
-// once per Highway target by VectorKernels.cpp, hence the toggle guard.
+// Colour conversion and downsampling stage of the vector kernel sets: T.871
+// RGB to YCbCr in the fixed-point steps of the scalar reference
+// (ScalarColourConvert.cpp), with the 2×2 means of Cb and Cr formed in
+// registers (ScalarDownsample.cpp). Included once per Highway target by
+// VectorKernels.cpp, hence the toggle guard.
 #if defined(JPEGK_COLOUR_CONVERT_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef JPEGK_COLOUR_CONVERT_INL_H_
 #undef JPEGK_COLOUR_CONVERT_INL_H_
@@ -8,6 +10,7 @@
 #define JPEGK_COLOUR_CONVERT_INL_H_
 #endif
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <cstddef>
@@ -66,54 +69,100 @@ HWY_INLINE void StoreBytes(D8 d8, V v, uint8_t* out) {
   hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<hn::DFromV<V>>(), v)), d8, out);
 }
 
-void PlanarToYCbCr(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width, int rows,
-                   uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep) {
+// The 2×2 means of chroma whose two rows are summed in sum (16-bit lanes,
+// each pair of lanes two adjacent columns), in the 32-bit lanes of the
+// pairs; bias holds the rounding term of each (1 + the column's parity).
+template <class V16, class V32>
+HWY_INLINE V32 HalvedMeans(V16 sum, V32 bias) {
+  const hn::DFromV<V32> d32;
+  const V32 pairs = hn::BitCast(d32, sum);
+  return hn::ShiftRight<2>(
+      hn::Add(hn::Add(hn::And(pairs, hn::Set(d32, 0xFFFF)), hn::ShiftRight<16>(pairs)), bias));
+}
+
+constexpr int kPrefetchAhead = 2048;
+
+void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const y[2], int outWidth,
+                       uint8_t* cb, uint8_t* cr) {
 #if JPEGK_X86
   // A whole vector of bytes per plane: interleaving zeros below the bytes
-  // gives 256 times each sample in 16-bit lanes for no shift, and the pack
-  // that returns the results restores the order the interleave changed.
-  const hn::CappedTag<uint8_t, 32> d8;
+  // gives 256 times each sample in 16-bit lanes for no shift, and the packs
+  // that return the results restore the order the interleave changed (the
+  // lower halves of each 128-bit block in one vector, the upper in another,
+  // each column's neighbour beside it).
+  const hn::CappedTag<uint8_t, JPEGK_X86_512 ? 64 : 32> d8;
   const hn::Repartition<uint16_t, decltype(d8)> d16;
   const auto zero = hn::Zero(d8);
 #else
   const hn::ScalableTag<uint16_t> d16;
   const hn::Rebind<uint8_t, decltype(d16)> d8;
 #endif
+  const hn::Repartition<uint32_t, decltype(d16)> d32;
+  const hn::RebindToSigned<decltype(d32)> di32;
+  const hn::Repartition<int16_t, decltype(d32)> di16;
   const int lanes = static_cast<int>(hn::Lanes(d8));
   const ColourConverter<decltype(d16)> converter(d16);
-  for (int row = 0; row < rows; ++row) {
-    const std::ptrdiff_t in = static_cast<std::ptrdiff_t>(row) * srcStep;
-    const std::ptrdiff_t base = static_cast<std::ptrdiff_t>(row) * dstStep;
-    int i = 0;
-    for (; i + lanes <= width; i += lanes) {
+  // 1, 2, 1, 2, …: the ties of even and odd output columns; every run of
+  // 32-bit lanes starts at an even column.
+  const auto bias = hn::Add(hn::And(hn::Iota(d32, 0), hn::Set(d32, 1)), hn::Set(d32, 1));
+  // The scalar reference takes the columns left, and at least the last one
+  // when the means reach past the image, so that it has that column to
+  // repeat.
+  const int vectorEnd = 2 * outWidth > width ? width - 1 : width;
+  int i = 0;
+  for (; i + lanes <= vectorEnd; i += lanes) {
 #if JPEGK_X86
-      const auto r8 = hn::LoadU(d8, r + in + i), g8 = hn::LoadU(d8, g + in + i),
-                 b8 = hn::LoadU(d8, b + in + i);
-      hn::Vec<decltype(d16)> lumaLo, blueLo, redLo, lumaHi, blueHi, redHi;
+    hn::Vec<decltype(d16)> cbLo[2], crLo[2], cbHi[2], crHi[2];
+    for (int k = 0; k < 2; ++k) {
+      // The rows come straight from the source, often from memory: 2 KiB
+      // ahead is far enough to hide its latency.
+      for (int p = 0; p < 3; ++p) hwy::Prefetch(rgb[k][p] + i + kPrefetchAhead);
+      const auto r8 = hn::LoadU(d8, rgb[k][0] + i), g8 = hn::LoadU(d8, rgb[k][1] + i),
+                 b8 = hn::LoadU(d8, rgb[k][2] + i);
+      hn::Vec<decltype(d16)> lumaLo, lumaHi;
       converter.ConvertTimes256(hn::BitCast(d16, hn::InterleaveLower(d8, zero, r8)),
                                 hn::BitCast(d16, hn::InterleaveLower(d8, zero, g8)),
-                                hn::BitCast(d16, hn::InterleaveLower(d8, zero, b8)), lumaLo, blueLo, redLo);
+                                hn::BitCast(d16, hn::InterleaveLower(d8, zero, b8)), lumaLo, cbLo[k],
+                                crLo[k]);
       converter.ConvertTimes256(hn::BitCast(d16, hn::InterleaveUpper(d8, zero, r8)),
                                 hn::BitCast(d16, hn::InterleaveUpper(d8, zero, g8)),
-                                hn::BitCast(d16, hn::InterleaveUpper(d8, zero, b8)), lumaHi, blueHi, redHi);
-      hn::StoreU(PackBlockBytes(d8, lumaLo, lumaHi), d8, y + base + i);
-      hn::StoreU(PackBlockBytes(d8, blueLo, blueHi), d8, cb + base + i);
-      hn::StoreU(PackBlockBytes(d8, redLo, redHi), d8, cr + base + i);
+                                hn::BitCast(d16, hn::InterleaveUpper(d8, zero, b8)), lumaHi, cbHi[k],
+                                crHi[k]);
+      hn::StoreU(PackBlockBytes(d8, lumaLo, lumaHi), d8, y[k] + i);
+    }
+    const auto blueLo = hn::Add(cbLo[0], cbLo[1]), blueHi = hn::Add(cbHi[0], cbHi[1]);
+    const auto redLo = hn::Add(crLo[0], crLo[1]), redHi = hn::Add(crHi[0], crHi[1]);
+    // In each 128-bit block the means of the lower halves, then of the
+    // upper: the columns' order.
+    const hn::Rebind<uint8_t, decltype(di16)> dOut;
+    StoreBytes(dOut,
+               hn::ReorderDemote2To(di16, hn::BitCast(di32, HalvedMeans(blueLo, bias)),
+                                    hn::BitCast(di32, HalvedMeans(blueHi, bias))),
+               cb + i / 2);
+    StoreBytes(dOut,
+               hn::ReorderDemote2To(di16, hn::BitCast(di32, HalvedMeans(redLo, bias)),
+                                    hn::BitCast(di32, HalvedMeans(redHi, bias))),
+               cr + i / 2);
 #else
-      hn::Vec<decltype(d16)> luma, blue, red;
-      converter.Convert(hn::PromoteTo(d16, hn::LoadU(d8, r + in + i)),
-                        hn::PromoteTo(d16, hn::LoadU(d8, g + in + i)),
-                        hn::PromoteTo(d16, hn::LoadU(d8, b + in + i)), luma, blue, red);
-      StoreBytes(d8, luma, y + base + i);
-      StoreBytes(d8, blue, cb + base + i);
-      StoreBytes(d8, red, cr + base + i);
+    hn::Vec<decltype(d16)> cbRow[2], crRow[2];
+    for (int k = 0; k < 2; ++k) {
+      hn::Vec<decltype(d16)> luma;
+      converter.Convert(hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][0] + i)),
+                        hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][1] + i)),
+                        hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][2] + i)), luma, cbRow[k], crRow[k]);
+      StoreBytes(d8, luma, y[k] + i);
+    }
+    const auto blue = hn::Add(cbRow[0], cbRow[1]), red = hn::Add(crRow[0], crRow[1]);
+    const hn::Rebind<uint8_t, decltype(d32)> dOut;
+    StoreBytes(dOut, HalvedMeans(blue, bias), cb + i / 2);
+    StoreBytes(dOut, HalvedMeans(red, bias), cr + i / 2);
 #endif
-    }
-    if (i < width) {
-      scalar::PlanarToYCbCr(r + in + i, g + in + i, b + in + i, srcStep, width - i, 1, y + base + i,
-                            cb + base + i, cr + base + i, dstStep);
-    }
   }
+  if (i == width) return;
+  const uint8_t* const rest[2][3] = {{rgb[0][0] + i, rgb[0][1] + i, rgb[0][2] + i},
+                                     {rgb[1][0] + i, rgb[1][1] + i, rgb[1][2] + i}};
+  uint8_t* const restY[2] = {y[0] + i, y[1] + i};
+  scalar::PlanarToYCbCrH2V2(rest, width - i, restY, outWidth - i / 2, cb + i / 2, cr + i / 2);
 }
 
 #endif

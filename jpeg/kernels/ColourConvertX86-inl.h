@@ -24,7 +24,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 template <class D8>
 HWY_INLINE hn::Vec<D8> PackBlockBytes(D8 /*d8*/, hn::Vec<hn::Repartition<uint16_t, D8>> lo,
                                       hn::Vec<hn::Repartition<uint16_t, D8>> hi) {
-  if constexpr (hn::MaxLanes(D8()) == 32) {
+  if constexpr (hn::MaxLanes(D8()) == 64) {
+#if JPEGK_X86_512
+    return hn::Vec<D8>{_mm512_packus_epi16(lo.raw, hi.raw)};
+#endif
+  } else if constexpr (hn::MaxLanes(D8()) == 32) {
     return hn::Vec<D8>{_mm256_packus_epi16(lo.raw, hi.raw)};
   } else {
     return hn::Vec<D8>{_mm_packus_epi16(lo.raw, hi.raw)};

@@ -84,7 +84,7 @@ HWY_INLINE void Transpose(D d, FloatBlock<D>& block) {
 template <class DF>
 HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> RoundScaled(DF df, hn::Vec<DF> v) {
 #if JPEGK_X86
-  if constexpr (hn::MaxLanes(df) * sizeof(float) == kX86RoundBytes) return RoundToInt32X86(df, v);
+  if constexpr (IsX86Width(hn::MaxLanes(df) * sizeof(float))) return RoundToInt32X86(df, v);
 #else
   (void)df;
 #endif
@@ -118,7 +118,7 @@ HWY_INLINE void ScaleAndMagnitude(DF df, hn::Vec<DF> product, hn::Vec<hn::Rebind
 template <class V>
 HWY_INLINE V ApplySign(V q, V sign) {
 #if JPEGK_X86
-  if constexpr (hn::MaxLanes(hn::DFromV<V>()) * sizeof(int16_t) == kX86RoundBytes) return SignX86(q, sign);
+  if constexpr (IsX86Width(hn::MaxLanes(hn::DFromV<V>()) * sizeof(int16_t))) return SignX86(q, sign);
 #endif
   return hn::IfThenElse(hn::Lt(sign, hn::Zero(hn::DFromV<V>())), hn::Neg(q), q);
 }
@@ -249,64 +249,58 @@ void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* t
 }
 
 #if JPEGK_X86_256
-// Quantises frequencies v = 4p to 4p + 3 of two blocks as
-// ForwardDctQuantSideBySide leaves them (frequency[u] holds those of first
-// in its low half and those of second in its high half, times 2^16) and
-// stores rows 4p to 4p + 3 of each.
+// A row of a table in the layout of the kernels that hold blocks side by
+// side: the 256-bit vectors take it as laid out (the same entries for both
+// halves), the 512-bit ones its first 128 bits in each block.
+template <class D>
+HWY_INLINE hn::Vec<D> LoadSideBySide(D d, const hn::TFromD<D>* row) {
+  if constexpr (hn::MaxLanes(d) * sizeof(hn::TFromD<D>) == 64) {
+    return hn::LoadDup128(d, row);
+  } else {
+    return hn::Load(d, row);
+  }
+}
+
+// Quantises frequencies v = 4p to 4p + 3 of the blocks TransformSideBySide
+// leaves (frequency[u] holds those of each block in its 128-bit block,
+// times 2^16), all quantised with table; afterwards rows[i] holds row
+// 4p + i of each block in its 128-bit block.
 template <class DF>
-HWY_INLINE void StoreQuotientsSideBySide(DF df, const hn::Vec<DF>* frequency, int p,
-                                         const ForwardQuantTable* table, int16_t* out) {
+HWY_INLINE void QuantiseSideBySide(DF df, const hn::Vec<DF>* frequency, int p, const ForwardQuantTable* table,
+                                   hn::Vec<hn::Repartition<int16_t, DF>>* rows) {
   const hn::Repartition<int16_t, DF> dPair;
   const hn::RebindToUnsigned<decltype(dPair)> dPairU;
   hn::Vec<decltype(dPair)> pairs[4];
   for (int j = 0; j < 4; ++j) {
     const int u = 2 * j;
     const size_t entry = static_cast<size_t>(64 * p + 16 * j);
-    pairs[j] = QuantisePacked(
-        df, frequency[u], frequency[u + 1], hn::Load(df, table->pairScale + 64 * p + 8 * u),
-        hn::Load(df, table->pairScale + 64 * p + 8 * u + 8), hn::Load(dPairU, table->pairBias16 + entry),
-        hn::Load(dPairU, table->pairReciprocal16 + entry), hn::Load(dPairU, table->pairShift16 + entry));
+    pairs[j] = QuantisePacked(df, frequency[u], frequency[u + 1],
+                              LoadSideBySide(df, table->pairScale + 64 * p + 8 * u),
+                              LoadSideBySide(df, table->pairScale + 64 * p + 8 * u + 8),
+                              LoadSideBySide(dPairU, table->pairBias16 + entry),
+                              LoadSideBySide(dPairU, table->pairReciprocal16 + entry),
+                              LoadSideBySide(dPairU, table->pairShift16 + entry));
   }
-  hn::Vec<decltype(dPair)> rows[4];
   TransposePacked(dPair, pairs, rows);
-  // rows[i] holds row 4p + i of first, then of second: two rows in a row per
-  // store.
-  for (int i = 0; i < 4; i += 2) {
-    const int v = 4 * p + i;
-    hn::StoreU(hn::ConcatLowerLower(dPair, rows[i + 1], rows[i]), dPair, out + 8 * v);
-    hn::StoreU(hn::ConcatUpperUpper(dPair, rows[i + 1], rows[i]), dPair, out + 64 + 8 * v);
-  }
 }
 
-// Two blocks side by side, first in the low 128-bit half of every vector and
-// second in the high half. Row y of both is one vector of 16-bit samples, in
-// which the column pass forms its integer sums for both blocks at once; the
+// The transform of blocks side by side, one in each 128-bit block of DF's
+// vectors. samples[y] holds row y of every block as 16-bit samples, in
+// which the column pass forms its integer sums for all blocks at once; the
 // interleave with zeros that widens them to 32 bits puts columns 0-3 (then
-// 4-7) of each block in its half, as the sums times 2^16, which the float
-// operations keep exactly (pairScale takes the factor back off). Between the
-// passes and after them each half is transposed on its own, 4 × 4 floats and
-// then 4 × 8 quotients at a time, with none of the shuffles across halves a
-// block per vector needs.
+// 4-7) of each block in its 128-bit block, as the sums times 2^16, which
+// the float operations keep exactly (pairScale takes the factor back off).
+// Between the passes each block is transposed on its own, 4 × 4 floats at a
+// time, with none of the shuffles across blocks a block per vector needs.
+// Afterwards row[p][u] holds frequencies v = 4p to 4p + 3 of frequency u.
 template <class DF>
-HWY_INLINE void ForwardDctQuantSideBySide(DF df, const uint8_t* first, const uint8_t* second, int srcStep,
-                                          const ForwardQuantTable* table, int16_t* out) {
+HWY_INLINE void TransformSideBySide(DF df, const hn::Vec<hn::Repartition<int16_t, DF>>* samples,
+                                    hn::Vec<DF> (&row)[2][8]) {
   using VF = hn::Vec<DF>;
   const hn::RebindToSigned<DF> di;
   const hn::Repartition<int16_t, DF> d16;
-  const hn::RebindToUnsigned<decltype(d16)> du16;
-  const hn::Rebind<uint8_t, decltype(d16)> d8;
-  const hn::Half<decltype(d8)> dRow;
   const AanConstants<VF> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
                               hn::Set(df, kAan1306)};
-  hn::Vec<decltype(d16)> samples[8];
-  for (int y = 0; y < 8; ++y) {
-    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * srcStep;
-    // Blocks next to each other (most pairs) take one load per row.
-    const auto bytes = second == first + 8 ? hn::LoadU(d8, first + offset)
-                                           : hn::Combine(d8, hn::LoadU(dRow, second + offset),
-                                                         hn::LoadU(dRow, first + offset));
-    samples[y] = hn::BitCast(d16, hn::PromoteTo(du16, bytes));
-  }
   const AanSums<hn::Vec<decltype(d16)>> sums = ShiftedAanSums(samples);
   const auto zero = hn::Zero(d16);
   const auto lowHalves = [&](hn::Vec<decltype(d16)> x) {
@@ -321,7 +315,6 @@ HWY_INLINE void ForwardDctQuantSideBySide(DF df, const uint8_t* first, const uin
   ForwardAan8FromSums(sums, highHalves, column[1], k);
   // row[p][x] holds frequencies v = 4p to 4p + 3 of column x, then row[p][u]
   // those of frequency u.
-  VF row[2][8];
   for (int h = 0; h < 2; ++h) {
     for (int p = 0; p < 2; ++p) {
       VF* const c = column[h] + 4 * p;
@@ -330,8 +323,112 @@ HWY_INLINE void ForwardDctQuantSideBySide(DF df, const uint8_t* first, const uin
     }
   }
   for (int p = 0; p < 2; ++p) ForwardAan8(row[p], k);
-  StoreQuotientsSideBySide(df, row[0], 0, table, out);
-  StoreQuotientsSideBySide(df, row[1], 1, table, out);
+}
+
+// Two blocks side by side, first in the low 128-bit half of every vector and
+// second in the high half.
+template <class DF>
+HWY_INLINE void ForwardDctQuantSideBySide(DF df, const uint8_t* first, const uint8_t* second, int srcStep,
+                                          const ForwardQuantTable* table, int16_t* out) {
+  const hn::Repartition<int16_t, DF> d16;
+  const hn::RebindToUnsigned<decltype(d16)> du16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const hn::Half<decltype(d8)> dRow;
+  hn::Vec<decltype(d16)> samples[8];
+  for (int y = 0; y < 8; ++y) {
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * srcStep;
+    // Blocks next to each other (most pairs) take one load per row.
+    const auto bytes = second == first + 8 ? hn::LoadU(d8, first + offset)
+                                           : hn::Combine(d8, hn::LoadU(dRow, second + offset),
+                                                         hn::LoadU(dRow, first + offset));
+    samples[y] = hn::BitCast(d16, hn::PromoteTo(du16, bytes));
+  }
+  hn::Vec<DF> row[2][8];
+  TransformSideBySide(df, samples, row);
+  for (int p = 0; p < 2; ++p) {
+    hn::Vec<decltype(d16)> rows[4];
+    QuantiseSideBySide(df, row[p], p, table, rows);
+    // rows[i] holds row 4p + i of first, then of second: two rows in a row
+    // per store.
+    for (int i = 0; i < 4; i += 2) {
+      const int v = 4 * p + i;
+      hn::StoreU(hn::ConcatLowerLower(d16, rows[i + 1], rows[i]), d16, out + 8 * v);
+      hn::StoreU(hn::ConcatUpperUpper(d16, rows[i + 1], rows[i]), d16, out + 64 + 8 * v);
+    }
+  }
+}
+#endif
+
+#if JPEGK_X86_512
+// Four blocks side by side, one in each 128-bit block of 512-bit vectors:
+// the two of pair a, then the two of pair b, both pairs quantised with the
+// table of a (which b shares). Their coefficients go to outA and outB.
+HWY_INLINE void ForwardDctQuantFourSideBySide(const BlockPair& a, const BlockPair& b, int16_t* outA,
+                                              int16_t* outB) {
+  const hn::ScalableTag<float> df;
+  const hn::Repartition<int16_t, decltype(df)> d16;
+  const hn::RebindToUnsigned<decltype(d16)> du16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8;
+  const hn::Half<decltype(d8)> dPairRow;
+  const hn::Half<decltype(dPairRow)> dRow;
+  // Row y of a pair's two blocks, in 16 bytes.
+  const auto pairRow = [&](const BlockPair& pair, int y) {
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * pair.srcStep;
+    return pair.second == pair.first + 8 ? hn::LoadU(dPairRow, pair.first + offset)
+                                         : hn::Combine(dPairRow, hn::LoadU(dRow, pair.second + offset),
+                                                       hn::LoadU(dRow, pair.first + offset));
+  };
+  hn::Vec<decltype(d16)> samples[8];
+  for (int y = 0; y < 8; ++y) {
+    samples[y] = hn::BitCast(d16, hn::PromoteTo(du16, hn::Combine(d8, pairRow(b, y), pairRow(a, y))));
+  }
+  hn::Vec<decltype(df)> row[2][8];
+  TransformSideBySide(df, samples, row);
+  int16_t* const out[4] = {outA, outA + 64, outB, outB + 64};
+  for (int p = 0; p < 2; ++p) {
+    hn::Vec<decltype(d16)> rows[4];
+    QuantiseSideBySide(df, row[p], p, a.table, rows);
+    // rows[i] holds row 4p + i of each block; rows 4p to 4p + 3 of a block
+    // are 64 bytes in a row.
+    TransposeBlocks4X86(rows);
+    for (int i = 0; i < 4; ++i) hn::StoreU(rows[i], d16, out[i] + 32 * p);
+  }
+}
+
+// Pairs that share a table go two at a time through
+// ForwardDctQuantFourSideBySide: a pair waits for the next one with its
+// table (up to two wait, one per table, as a colour run alternates luma and
+// chroma pairs), and one that finds no partner goes through the 256-bit
+// pair kernel.
+HWY_INLINE void ForwardDctQuantPairsFour(const BlockPair* pairs, int count, int16_t* out) {
+  struct Waiting {
+    const BlockPair* pair;
+    int16_t* out;
+  };
+  Waiting waiting[2];
+  int waitingCount = 0;
+  const auto alone = [](const Waiting& w) {
+    ForwardDctQuantSideBySide(hn::CappedTag<float, 8>(), w.pair->first, w.pair->second, w.pair->srcStep,
+                              w.pair->table, w.out);
+  };
+  for (int i = 0; i < count; ++i) {
+    const Waiting current = {pairs + i, out + 128 * static_cast<std::ptrdiff_t>(i)};
+    int match = 0;
+    while (match < waitingCount && waiting[match].pair->table != current.pair->table) ++match;
+    if (match < waitingCount) {
+      ForwardDctQuantFourSideBySide(*waiting[match].pair, *current.pair, waiting[match].out, current.out);
+      if (match == 0 && waitingCount == 2) waiting[0] = waiting[1];
+      --waitingCount;
+      continue;
+    }
+    if (waitingCount == 2) {
+      alone(waiting[0]);
+      waiting[0] = waiting[1];
+      --waitingCount;
+    }
+    waiting[waitingCount++] = current;
+  }
+  for (int w = 0; w < waitingCount; ++w) alone(waiting[w]);
 }
 #endif
 
@@ -350,6 +447,9 @@ HWY_INLINE void ForwardDctQuantSideBySide(DF df, const uint8_t* first, const uin
 // Pair after pair, each with its own row step and table: a run per call
 // saves the call and the set-up of the constants for each pair.
 JPEGK_SCHEDULE_INSNS void ForwardDctQuantPairs(const BlockPair* pairs, int count, int16_t* out) {
+#if JPEGK_X86_512
+  ForwardDctQuantPairsFour(pairs, count, out);
+#else
   for (int i = 0; i < count; ++i) {
     int16_t* const coefficients = out + 128 * static_cast<std::ptrdiff_t>(i);
 #if JPEGK_X86_256
@@ -360,6 +460,7 @@ JPEGK_SCHEDULE_INSNS void ForwardDctQuantPairs(const BlockPair* pairs, int count
     ForwardDctQuantBlocks<2>(src, pairs[i].srcStep, pairs[i].table, coefficients);
 #endif
   }
+#endif
 }
 
 #endif

@@ -17,6 +17,7 @@
 
 #include "jpeg/kernels/FastHuffman.h"
 #include "jpeg/kernels/HuffmanCodeAvx2-inl.h"
+#include "jpeg/kernels/HuffmanCodeAvx3-inl.h"
 #include "jpeg/kernels/JpegKernels.h"
 #include "jpeg/kernels/ScalarReference.h"
 #include "jpeg/kernels/TargetFamilies.h"
@@ -39,7 +40,9 @@ constexpr bool kCountsWithLzcnt = JPEGK_X86_256;
 // the bits of a mask of 16-bit lanes would be gathered with PEXT, which is
 // slow on some processors.
 HWY_INLINE uint64_t ZigzagBytes(const int16_t* coefficients, int8_t* zigzag) {
-#if JPEGK_X86_256
+#if JPEGK_X86_512
+  return ZigzagBytesAvx3(coefficients, zigzag);
+#elif JPEGK_X86_256
   return ZigzagBytesAvx2(coefficients, zigzag);
 #else
   const hn::Full128<int16_t> d16;

@@ -20,7 +20,7 @@ namespace jpegk {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if JPEGK_X86_256
+#if JPEGK_X86_AVX2
 
 // ZigzagBytes (HuffmanCode-inl.h) on 256-bit registers.
 HWY_INLINE uint64_t ZigzagBytesAvx2(const int16_t* coefficients, int8_t* zigzag) {

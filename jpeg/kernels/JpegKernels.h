@@ -111,16 +111,18 @@ constexpr int kMaxCodedBlockBytes = 512;
 struct KernelSet {
   const char* target;
 
-  // T.871 RGB to YCbCr, each value within 1 of the exact one rounded: three
-  // planes of R, G and B (srcStep bytes apart) into three planes of Y, Cb and
-  // Cr (dstStep bytes apart), width pixels by rows.
-  void (*planarToYCbCr)(const uint8_t* r, const uint8_t* g, const uint8_t* b, int srcStep, int width,
-                        int rows, uint8_t* y, uint8_t* cb, uint8_t* cr, int dstStep);
-
-  // Rounded 2×2 box mean, ties alternating down and up so that the mean is
-  // unbiased: out[i] = (r0[2i] + r0[2i+1] + r1[2i] + r1[2i+1] + 1 + (i & 1)) >> 2,
-  // for i below inWidth / 2.
-  void (*downsampleH2V2)(const uint8_t* row0, const uint8_t* row1, int inWidth, uint8_t* out);
+  // Two rows of R, G and B planes (rgb[k][0..2] row k) to YCbCr with Cb and
+  // Cr halved in both directions (4:2:0), the full-resolution chroma never
+  // stored: Y of row k into y[k], width samples; then each of Cb and Cr of
+  // the two rows, extended to 2 · outWidth columns by repeating column
+  // width − 1, reduced to outWidth 2×2 means into cb and cr. width ≥ 1 and
+  // outWidth ≥ (width + 1) / 2. The conversion is T.871's, each value within
+  // 1 of the exact one rounded; each mean is rounded with ties alternating
+  // down and up so that it is unbiased: (s + 1 + (i & 1)) >> 2 for the sum
+  // s of the four samples of column i. ScalarReference.h has both steps
+  // apart.
+  void (*planarToYCbCrH2V2)(const uint8_t* const rgb[2][3], int width, uint8_t* const y[2], int outWidth,
+                            uint8_t* cb, uint8_t* cr);
 
   // Subtracts 128, applies the forward DCT of T.81 A.3.3 (in float, see
   // AanTransform.h) and divides by the table, rounding halves away from zero;

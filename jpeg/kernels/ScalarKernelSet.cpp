@@ -7,8 +7,7 @@ namespace jpegk {
 const KernelSet& ScalarKernels() {
   static const KernelSet kScalar = {
       "scalar",
-      scalar::PlanarToYCbCr,
-      scalar::DownsampleH2V2,
+      scalar::PlanarToYCbCrH2V2,
       scalar::ForwardDctQuant,
       scalar::ForwardDctQuantPairs,
       scalar::EncodeBlocks,

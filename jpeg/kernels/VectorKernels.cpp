@@ -1,6 +1,6 @@
 // The dispatch unit of the vector kernel sets: Highway's foreach_target
 // compiles this file once per SIMD target, and with it one file per stage
-// (colour conversion, downsampling, DCT and quantisation, Huffman coding),
+// (colour conversion with downsampling, DCT and quantisation, Huffman coding),
 // whose kernels make up the target's KernelSet. Each kernel computes exactly
 // what its scalar reference computes (same fixed-point steps, same float
 // operations in the same order), so the stream does not depend on the
@@ -19,7 +19,6 @@
 
 #include "jpeg/kernels/ColourConvert-inl.h"
 #include "jpeg/kernels/DctQuant-inl.h"
-#include "jpeg/kernels/Downsample-inl.h"
 #include "jpeg/kernels/HuffmanCode-inl.h"
 #include "jpeg/kernels/ScalarReference.h"
 
@@ -33,8 +32,9 @@ namespace HWY_NAMESPACE {
 
 const KernelSet* TargetKernelSet() {
   static const KernelSet kSet = {
-      hwy::TargetName(HWY_TARGET), PlanarToYCbCr, DownsampleH2V2,  ForwardDctQuant,
-      ForwardDctQuantPairs,        EncodeBlocks,  EncodeMcuBlocks, scalar::FlushBits,
+      hwy::TargetName(HWY_TARGET), PlanarToYCbCrH2V2, ForwardDctQuant,
+      ForwardDctQuantPairs,        EncodeBlocks,      EncodeMcuBlocks,
+      scalar::FlushBits,
   };
   return &kSet;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The zig-zag order as byte shuffles, for the zig-zag reordering of the
-// vector Huffman coders (HuffmanCode-inl.h, HuffmanCodeAvx2-inl.h).
+// The zig-zag order as byte shuffles and word permutes, for the zig-zag
+// reordering of the vector Huffman coders (HuffmanCode-inl.h,
+// HuffmanCodeAvx2-inl.h, HuffmanCodeAvx3-inl.h).
 
 #include <cstdint>
 
@@ -73,4 +74,21 @@ constexpr ZigzagShuffles MakeZigzagShuffles() {
 }
 
 inline constexpr ZigzagShuffles kZigzagShuffles = MakeZigzagShuffles();
+
+// The zig-zag order as word permutes for the 512-bit targets: the 64
+// coefficients sit in two registers of 32, and index[h][j] picks the
+// natural index of zig-zag position 32h + j from the two (bit 5 chooses the
+// second).
+struct ZigzagWords {
+  alignas(64) uint16_t index[2][32];
+};
+
+constexpr ZigzagWords MakeZigzagWords() {
+  const ZigzagOrder order = MakeZigzagOrder();
+  ZigzagWords words{};
+  for (int k = 0; k < 64; ++k) words.index[k / 32][k % 32] = static_cast<uint16_t>(order.natural[k]);
+  return words;
+}
+
+inline constexpr ZigzagWords kZigzagWords = MakeZigzagWords();
 }  // namespace jpegk

@@ -17,6 +17,36 @@ namespace {
 // The image index a requested index reads: outside the image, the nearest edge.
 long Clamped(long index, long size) { return std::min(std::max(index, 0L), size - 1); }
 
+// The blocks of a memory raster: a read of whole image rows makes the block
+// show them where the raster holds them, with no copy; any other read fills
+// the block's own buffers. Readers only read what a read gave them.
+class RowViewBlock : public tpxm::PixelBlock {
+ public:
+  using tpxm::PixelBlock::PixelBlock;
+
+  // Band b shows the rows from rows[b] on; empty: the block's own buffers.
+  void Show(std::vector<unsigned char*> rows) { shown_ = std::move(rows); }
+
+  std::vector<unsigned char*> GetBandBuffers() override {
+    return shown_.empty() ? tpxm::PixelBlock::GetBandBuffers() : shown_;
+  }
+  boost::shared_ptr<tpxm::BandBuffer> GetBandBuffer(int band, int mode) override {
+    boost::shared_ptr<tpxm::BandBuffer> own = tpxm::PixelBlock::GetBandBuffer(band, mode);
+    if (shown_.empty()) return own;
+    return boost::make_shared<tpxm::BandBuffer>(
+        own->GetColumnCount(), own->GetRowCount(), own->BytesPerSample(),
+        boost::shared_ptr<std::vector<unsigned char>>(), shown_[band]);
+  }
+  void GetMask(tpxm::PixelBlock* target) override {
+    // The mask replaces the bands of a block that receives its own mask.
+    if (target == this) shown_.clear();
+    tpxm::PixelBlock::GetMask(target);
+  }
+
+ private:
+  std::vector<unsigned char*> shown_;
+};
+
 }  // namespace
 
 MemoryDataSource::MemoryDataSource(long width, long height, int bands, int pixelType)
@@ -98,7 +128,7 @@ void MemoryDataSource::IsThematic(bool& thematic, int band) const {
 boost::shared_ptr<tpxm::IPixelBlock> MemoryDataSource::CreatePixelBlock(long columns, long rows,
                                                                         int pixelType) {
   ++createCalls_;
-  return boost::make_shared<tpxm::PixelBlock>(columns, rows, bands_, pixelType);
+  return boost::make_shared<RowViewBlock>(columns, rows, bands_, pixelType);
 }
 
 void MemoryDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
@@ -131,6 +161,16 @@ void MemoryDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBound
   const long x0 = area.FirstColumn();
   const long first = empty ? 0 : Clamped(x0, width_);
   const long last = empty ? -1 : Clamped(area.LastColumn(), width_);
+  // Whole stored image rows are shown where they lie, in a block of ours.
+  RowViewBlock* const view = dynamic_cast<RowViewBlock*>(target);
+  const bool shown = view != nullptr && !empty && !generator_ && x0 == 0 && columns == width_ &&
+                     area.FirstRow() >= 0 && area.LastRow() < height_;
+  std::vector<unsigned char*> rowsShown;
+  if (shown) {
+    const size_t start = static_cast<size_t>(area.FirstRow()) * static_cast<size_t>(width_) * bytes;
+    for (std::vector<uint8_t>& plane : planes_) rowsShown.push_back(plane.data() + start);
+  }
+  if (view != nullptr) view->Show(std::move(rowsShown));
   std::vector<unsigned char*> buffers = target->GetBandBuffers();
   std::vector<uint8_t> generated;
 
@@ -147,7 +187,7 @@ void MemoryDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBound
     }
   };
 
-  for (int band = 0; band < bands_; ++band) {
+  for (int band = 0; band < bands_ && !shown; ++band) {
     for (long r = 0; r < rows; ++r) {
       unsigned char* out = buffers[band] + static_cast<size_t>(r) * columns * bytes;
       if (empty) {

@@ -75,6 +75,8 @@ class MemoryDataSource : public HostRaster {
   void IsThematic(bool& thematic, int band) const override;
   boost::shared_ptr<tpxm::IPixelBlock> CreatePixelBlock(long columns, long rows, int pixelType) override;
   // Rows below the image read as its last row, columns right of it as its last column.
+  // A block of this source read with whole stored image rows shows them where the
+  // raster holds them, with no copy, until its next read.
   void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) override;
 
  private:

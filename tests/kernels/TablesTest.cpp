@@ -50,8 +50,7 @@ TEST(BuildForwardQuantTable, TakesAZeroEntryAsOne) {
 TEST(SelectKernels, GivesACompleteSetAndTheScalarOneWhenForced) {
   for (const jpegk::KernelSet* set : {&jpegk::ScalarKernels(), &jpegk::SelectKernels()}) {
     ASSERT_NE(set->target, nullptr);
-    EXPECT_NE(set->planarToYCbCr, nullptr) << set->target;
-    EXPECT_NE(set->downsampleH2V2, nullptr) << set->target;
+    EXPECT_NE(set->planarToYCbCrH2V2, nullptr) << set->target;
     EXPECT_NE(set->forwardDctQuant, nullptr) << set->target;
     EXPECT_NE(set->forwardDctQuantPairs, nullptr) << set->target;
     EXPECT_NE(set->encodeBlocks, nullptr) << set->target;

@@ -65,59 +65,71 @@ TEST(KernelTargets, ThereIsAVectorSetOnThisMachine) {
   EXPECT_TRUE(selected == sets.front() || selected == &jpegk::ScalarKernels()) << selected->target;
 }
 
-TEST(KernelTargets, PlanarToYCbCrMatchesTheReference) {
-  constexpr int kRows = 3;
+// Two rows of three planes through a kernel set: Y rows, Cb and Cr, each
+// with guard bytes after it.
+struct ConvertedRows {
+  Bytes y[2], cb, cr;
+
+  ConvertedRows(const jpegk::KernelSet& set, const Bytes (&planes)[2][3], int width, int outWidth)
+      : y{Bytes(width + 4, 0xEE), Bytes(width + 4, 0xEE)}, cb(outWidth + 4, 0xEE), cr(outWidth + 4, 0xEE) {
+    const uint8_t* const rgb[2][3] = {{planes[0][0].data(), planes[0][1].data(), planes[0][2].data()},
+                                      {planes[1][0].data(), planes[1][1].data(), planes[1][2].data()}};
+    uint8_t* const rows[2] = {y[0].data(), y[1].data()};
+    set.planarToYCbCrH2V2(rgb, width, rows, outWidth, cb.data(), cr.data());
+  }
+};
+
+void ExpectSameRows(const ConvertedRows& have, const ConvertedRows& want, const std::string& what) {
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(have.y[k], want.y[k]) << what << " Y row " << k;
+  EXPECT_EQ(have.cb, want.cb) << what << " Cb";
+  EXPECT_EQ(have.cr, want.cr) << what << " Cr";
+}
+
+// Widths that do and do not fill vectors, output rows that end with the
+// image's columns and far beyond them, two different rows and the same row
+// twice (as the last row of a strip is taken).
+TEST(KernelTargets, PlanarToYCbCrH2V2MatchesTheReference) {
   for (const jpegk::KernelSet* set : VectorSets()) {
     for (int width : kWidths) {
-      const int srcStep = width + 5, dstStep = width + 3;
-      const Bytes planes[3] = {Pixels(srcStep * kRows, 1 + width), Pixels(srcStep * kRows, 2 + width),
-                               Pixels(srcStep * kRows, 3 + width)};
-      Bytes want[3], have[3];
-      for (int p = 0; p < 3; ++p) {
-        want[p].assign(static_cast<size_t>(dstStep) * kRows, 0xEE);
-        have[p] = want[p];
+      Bytes planes[2][3];
+      for (int k = 0; k < 2; ++k) {
+        for (int p = 0; p < 3; ++p) planes[k][p] = Pixels(width, 10 * k + p + width);
       }
-      jpegk::ScalarKernels().planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), srcStep,
-                                           width, kRows, want[0].data(), want[1].data(), want[2].data(),
-                                           dstStep);
-      set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), srcStep, width, kRows,
-                         have[0].data(), have[1].data(), have[2].data(), dstStep);
-      for (int p = 0; p < 3; ++p)
-        EXPECT_EQ(have[p], want[p]) << set->target << " width " << width << " plane " << p;
+      for (bool sameRows : {false, true}) {
+        if (sameRows) {
+          for (int p = 0; p < 3; ++p) planes[1][p] = planes[0][p];
+        }
+        for (int extra : {0, 1, 9}) {
+          const int outWidth = (width + 1) / 2 + extra;
+          ExpectSameRows(ConvertedRows(*set, planes, width, outWidth),
+                         ConvertedRows(jpegk::ScalarKernels(), planes, width, outWidth),
+                         std::string(set->target) + " width " + std::to_string(width) + " outWidth " +
+                             std::to_string(outWidth));
+        }
+      }
     }
   }
 }
 
-TEST(KernelTargets, PlanarToYCbCrMatchesTheReferenceForEveryRgbTriple) {
-  Bytes planes[3];
-  for (Bytes& plane : planes) plane.resize(1 << 16);
+// Every RGB triple, each pixel twice in both rows: each 2×2 mean is then one
+// pixel's chroma, so that every conversion is compared, not only means.
+TEST(KernelTargets, PlanarToYCbCrH2V2MatchesTheReferenceForEveryRgbTriple) {
+  constexpr int kWidth = 2 << 16;
+  Bytes planes[2][3];
   for (const jpegk::KernelSet* set : VectorSets()) {
     for (int r = 0; r < 256; ++r) {
-      for (int i = 0; i < 1 << 16; ++i) {
-        planes[0][i] = static_cast<uint8_t>(r);
-        planes[1][i] = static_cast<uint8_t>(i >> 8);
-        planes[2][i] = static_cast<uint8_t>(i);
+      for (Bytes& plane : planes[0]) plane.resize(kWidth);
+      for (int i = 0; i < kWidth; ++i) {
+        planes[0][0][i] = static_cast<uint8_t>(r);
+        planes[0][1][i] = static_cast<uint8_t>(i >> 9);
+        planes[0][2][i] = static_cast<uint8_t>(i >> 1);
       }
-      Bytes want[3], have[3];
-      for (int p = 0; p < 3; ++p) want[p].assign(1 << 16, 0), have[p] = want[p];
-      jpegk::ScalarKernels().planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), 0, 1 << 16,
-                                           1, want[0].data(), want[1].data(), want[2].data(), 0);
-      set->planarToYCbCr(planes[0].data(), planes[1].data(), planes[2].data(), 0, 1 << 16, 1, have[0].data(),
-                         have[1].data(), have[2].data(), 0);
-      for (int p = 0; p < 3; ++p)
-        ASSERT_EQ(have[p], want[p]) << set->target << " red " << r << " plane " << p;
-    }
-  }
-}
-
-TEST(KernelTargets, DownsampleMatchesTheReference) {
-  for (const jpegk::KernelSet* set : VectorSets()) {
-    for (int width : kWidths) {
-      const Bytes row0 = Pixels(width, 100 + width), row1 = Pixels(width, 200 + width);
-      Bytes want(width / 2 + 4, 0xEE), have = want;
-      jpegk::ScalarKernels().downsampleH2V2(row0.data(), row1.data(), width, want.data());
-      set->downsampleH2V2(row0.data(), row1.data(), width, have.data());
-      EXPECT_EQ(have, want) << set->target << " width " << width;
+      for (int p = 0; p < 3; ++p) planes[1][p] = planes[0][p];
+      const ConvertedRows have(*set, planes, kWidth, kWidth / 2);
+      const ConvertedRows want(jpegk::ScalarKernels(), planes, kWidth, kWidth / 2);
+      ASSERT_TRUE(have.y[0] == want.y[0] && have.y[1] == want.y[1] && have.cb == want.cb &&
+                  have.cr == want.cr)
+          << set->target << " red " << r;
     }
   }
 }
@@ -170,19 +182,22 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
 }
 
 // A run of pairs in one call, each pair with its own row step and table, as
-// the engine hands over a colour scan's luma and chroma pairs; runs of every
-// length up to the whole list, and none.
+// the engine hands over a colour scan's luma and chroma pairs, with now and
+// then a third table; runs of every length up to the whole list, and none.
 TEST(KernelTargets, ForwardDctQuantPairsTakesEachPairsStepAndTable) {
   constexpr int kStep = 8 * 40 + 3;
   const Bytes image = Pixels(kStep * 16, 8);
-  jpegk::ForwardQuantTable luma, chroma;
+  jpegk::ForwardQuantTable luma, chroma, third;
   jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 87).data(), &luma);
   jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kChrominanceQuant, 60).data(), &chroma);
+  jpegk::BuildForwardQuantTable(kerneltest::ScaledZigzag(kerneltest::kLuminanceQuant, 30).data(), &third);
   std::vector<jpegk::BlockPair> pairs;
   for (int i = 0; i < 12; ++i) {
     const uint8_t* first = image.data() + 11 * i;
     if (i % 3 == 2) {
       pairs.push_back({first, first + kStep * 8 + 5, kStep - 1, &chroma});
+    } else if (i % 5 == 4) {
+      pairs.push_back({first + 3, first + 11, kStep, &third});
     } else {
       pairs.push_back({first, first + 8, kStep, &luma});
     }

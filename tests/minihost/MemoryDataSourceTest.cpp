@@ -78,6 +78,43 @@ TEST(MemoryDataSource, ReadsAreasAndClampsBeyondTheLastRowAndColumn) {
   EXPECT_EQ(source->CreatePixelBlockCalls(), 5);
 }
 
+// One block read again and again, as the JPEG scan reads its strips: whole
+// image rows are shown where the raster holds them (through both ways of
+// asking for the bands), and a read past the last row fills the block's own
+// buffers, clamped, leaving the raster as it was.
+TEST(MemoryDataSource, WholeRowsAreShownWithoutACopyAndOtherReadsAreFilled) {
+  auto source = Asymmetric();
+  const std::vector<uint8_t> before = source->Band(1);
+  boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(5, 2, 3);
+  auto& pixels = dynamic_cast<tpxm::PixelBlock&>(*block);
+  const auto read = [&](long y0) {
+    source->ReadPixelBlock(0, GridBoundary(0, y0, 4, y0 + 1, boost::shared_ptr<tamsor::raster::GridCRS>()),
+                           *block);
+  };
+  read(1);
+  for (int band = 0; band < 2; ++band) {
+    EXPECT_EQ(block->GetBandBuffers()[band], source->Band(band).data() + 5) << band;
+    EXPECT_EQ(pixels.GetBandBuffer(band, 1)->GetRowPointer(1), source->Band(band).data() + 10) << band;
+  }
+  tpxm::PixelBlock mask;
+  block->GetMask(&mask);
+  EXPECT_EQ(mask.GetBandBuffers()[0][9], 0);  // column 4 of row 2
+
+  read(2);
+  const std::vector<uint8_t> band1(block->GetBandBuffers()[1], block->GetBandBuffers()[1] + 10);
+  EXPECT_EQ(band1, std::vector<uint8_t>({120, 121, 122, 123, 124, 120, 121, 122, 123, 124}));
+  EXPECT_NE(pixels.GetBandBuffer(1, 1)->GetRowPointer(0), source->Band(1).data() + 10);
+  EXPECT_EQ(source->Band(1), before);
+
+  // A block that receives its own mask holds the mask, not the rows shown.
+  read(0);
+  block->GetMask(&pixels);
+  EXPECT_EQ(block->GetBandBuffers().size(), 1u);
+  EXPECT_EQ(block->GetBandBuffers()[0][0], 0);
+  EXPECT_EQ(source->Band(0)[0], 0);
+  EXPECT_EQ(source->Band(0)[1], 1);
+}
+
 TEST(MemoryDataSource, WithoutMaskEveryPixelIsValid) {
   minihost::MemoryDataSource source(2, 2, 1);
   EXPECT_EQ(ReadArea(source, 0, 0, 2, 2).mask, std::vector<uint8_t>(9, 255));
