@@ -63,16 +63,6 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A short hidden name, unique to this process, so that a temporary name is
-// never longer than a name that can be saved.
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned salt = std::random_device{}();
-  char name[64];
-  std::snprintf(name, sizeof name, ".~save-%x-%x-%x", static_cast<unsigned>(::getpid()), salt, counter++);
-  return name;
-}
-
 const PendingFile* Find(const Save& save, const std::wstring& finalPath) {
   for (const PendingFile& file : save.files) {
     if (file.finalPath == finalPath) return &file;
@@ -207,6 +197,15 @@ void DiscardSave(Save& save) {
 }
 
 }  // namespace
+
+// Short, so that a temporary name is never longer than a name that can be saved.
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  char name[64];
+  std::snprintf(name, sizeof name, ".~save-%x-%x-%x", static_cast<unsigned>(::getpid()), salt, counter++);
+  return name;
+}
 
 SaveScope::SaveScope(bool replacesOutputSet) : save_(new Save(replacesOutputSet)), previous_(current) {
   current = save_.get();

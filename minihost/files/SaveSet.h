@@ -30,6 +30,9 @@ class SaveScope {
   Save* previous_;
 };
 
+// A hidden file name unique to this process, as the pending files get.
+std::string TemporaryName();
+
 // True while a save is open on this thread.
 bool Open();
 
