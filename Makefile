@@ -6,12 +6,18 @@
 #            Each step is timed; the first failure ends the run.
 # make demo: install what is missing, build (Release), export samples/ to demo-out/.
 # make valgrind: memcheck over the end-to-end and command-line tests of the Release build.
+# make install: build (Release) and install rasterexport and the GDAL plug-in under PREFIX
+#               (default /usr/local; DESTDIR is honoured).
+# make package: build the Debian package exportformats_<version>_<arch>.deb (prefix /usr) in
+#               build-package/.
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 I386_BUILD ?= build-i386
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 2
 TSAN_RUNS ?= 10
@@ -27,8 +33,8 @@ VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
-.PHONY: all deps configure build test test-deps test-release test-asan test-i386 test-fuzz test-tsan tsan valgrind \
-  demo bench clean
+.PHONY: all deps configure build test test-deps test-release test-asan test-i386 test-fuzz test-tsan \
+  tsan valgrind demo bench install package clean
 
 all: build
 
@@ -111,6 +117,19 @@ demo: build
 bench: build
 	@echo "benchmarks are in $(BUILD)/bin"
 
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
+	cmake --install $(BUILD)
+
+# Only what the package holds is built (no tests, no benchmarks).
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/exportformats_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out
 

@@ -1,0 +1,112 @@
+#include "DatasetSave.h"
+
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <gdal_utils.h>
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Export.h"
+#include "ExportPlan.h"
+#include "GdalProgressMeter.h"
+#include "Options.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/ProgressMeters.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/files/OutputGuard.h"
+#include "minihost/files/SaveTransaction.h"
+#include "minihost/rasters/GdalDataSource.h"
+#include "minihost/statistics/JpegDecodeStatistics.h"
+
+namespace {
+
+bool Fail(CPLErrorNum number, const std::string& message) {
+  CPLError(CE_Failure, number, "%s", message.c_str());
+  return false;
+}
+
+// The process-wide settings a save through the plug-in needs, made once. Of
+// rasterexport's GDAL defaults only the JPEG decode beside the writer applies:
+// GDAL's block cache and thread settings belong to the program that loaded GDAL.
+void PrepareProcess() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    minihost::DecodeJpegsAsTheyAreWritten();
+    minihost::HandleSaveSignalsLeftToDefault();
+  });
+}
+
+// The plan rasterexport would make of "-of FORMAT -co ... INPUT OUTPUT".
+bool PlanDatasetSave(const OutputFormat& format, const std::string& input, const std::string& output,
+                     CSLConstList creationOptions, ExportPlan& plan) {
+  Options options;
+  options.format = format.name;
+  options.paths = {input, output};
+  std::string message;
+  for (CSLConstList option = creationOptions; option != nullptr && *option != nullptr; ++option) {
+    if (!ParseCreationOption(*option, options, message)) return Fail(CPLE_IllegalArg, message);
+  }
+  std::vector<std::string> warnings;
+  if (!PlanExport(options, plan, warnings, message)) return Fail(CPLE_IllegalArg, message);
+  for (const std::string& warning : warnings) CPLError(CE_Warning, CPLE_NotSupported, "%s", warning.c_str());
+  return true;
+}
+
+// The source as the host's data source: an in-memory VRT of it, which the
+// data source owns and closes while the caller keeps its dataset, as
+// rasterexport's translate step hands its VRT over.
+boost::shared_ptr<tgrid::GriddedDataSource> WrapSource(GDALDataset& source, const std::string& input) {
+  const char* const arguments[] = {"-of", "VRT", nullptr};
+  GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+  GDALDatasetH vrt = GDALTranslate("", GDALDataset::ToHandle(&source), options, nullptr);
+  GDALTranslateOptionsFree(options);
+  if (vrt == nullptr) return nullptr;
+  return minihost::GdalDataSource::Adopt(vrt, input);
+}
+
+}  // namespace
+
+bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* output, CSLConstList options,
+                 GDALProgressFunc progress, void* progressData) {
+  const std::string outputPath = output != nullptr ? output : "";
+  if (STARTS_WITH(outputPath.c_str(), "/vsi")) {
+    return Fail(CPLE_NotSupported, "Cannot write " + outputPath + ": the Export" + format.name +
+                                       " driver writes files on disk only, not GDAL virtual files.");
+  }
+  VSIStatBufL stat;
+  if (VSIStatL(outputPath.c_str(), &stat) == 0 && VSI_ISDIR(stat.st_mode))
+    return Fail(CPLE_FileIO, "Cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
+  const std::string input = source.GetDescription();
+  ExportPlan plan;
+  if (!PlanDatasetSave(format, input, outputPath, options, plan)) return false;
+  PrepareProcess();
+
+  bool cancelled = false;
+  std::string failure;
+  try {
+    std::wstring refusal;
+    if (!minihost::CheckOutputSet(input, minihost::FromUtf8(outputPath), refusal))
+      return Fail(CPLE_AppDefined, minihost::ToUtf8(refusal));
+    boost::shared_ptr<tgrid::GriddedDataSource> raster = WrapSource(source, input);
+    if (!raster) return Fail(CPLE_AppDefined, CPLGetLastErrorMsg());
+    minihost::ScopedPreferences preferences(plan.preferences);
+    minihost::ScopedProgressMeterCreator meters([&] {
+      return boost::shared_ptr<ProgressReporting::ProgressMeter>(
+          new GdalProgressMeter(progress, progressData, cancelled));
+    });
+    std::vector<std::string> warnings;
+    if (SaveSource(plan, raster, plan.saves.front(), warnings, failure)) {
+      for (const std::string& warning : warnings)
+        CPLError(CE_Warning, CPLE_AppDefined, "%s", warning.c_str());
+      return true;
+    }
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (cancelled) return Fail(CPLE_UserInterrupt, "User terminated");
+  return Fail(CPLE_AppDefined, failure);
+}
