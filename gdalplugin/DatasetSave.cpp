@@ -3,7 +3,6 @@
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal_priv.h>
-#include <gdal_utils.h>
 
 #include <exception>
 #include <mutex>
@@ -56,18 +55,6 @@ bool PlanDatasetSave(const OutputFormat& format, const std::string& input, const
   return true;
 }
 
-// The source as the host's data source: an in-memory VRT of it, which the
-// data source owns and closes while the caller keeps its dataset, as
-// rasterexport's translate step hands its VRT over.
-boost::shared_ptr<tgrid::GriddedDataSource> WrapSource(GDALDataset& source, const std::string& input) {
-  const char* const arguments[] = {"-of", "VRT", nullptr};
-  GDALTranslateOptions* options = GDALTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
-  GDALDatasetH vrt = GDALTranslate("", GDALDataset::ToHandle(&source), options, nullptr);
-  GDALTranslateOptionsFree(options);
-  if (vrt == nullptr) return nullptr;
-  return minihost::GdalDataSource::Adopt(vrt, input);
-}
-
 }  // namespace
 
 bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* output, CSLConstList options,
@@ -91,8 +78,8 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
     std::wstring refusal;
     if (!minihost::CheckOutputSet(input, minihost::FromUtf8(outputPath), refusal))
       return Fail(CPLE_AppDefined, minihost::ToUtf8(refusal));
-    boost::shared_ptr<tgrid::GriddedDataSource> raster = WrapSource(source, input);
-    if (!raster) return Fail(CPLE_AppDefined, CPLGetLastErrorMsg());
+    boost::shared_ptr<tgrid::GriddedDataSource> raster =
+        minihost::GdalDataSource::Borrow(GDALDataset::ToHandle(&source), input);
     minihost::ScopedPreferences preferences(plan.preferences);
     minihost::ScopedProgressMeterCreator meters([&] {
       return boost::shared_ptr<ProgressReporting::ProgressMeter>(

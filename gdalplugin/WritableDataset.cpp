@@ -19,6 +19,9 @@ class WritableBand : public GDALProxyRasterBand {
     working->GetBlockSize(&nBlockXSize, &nBlockYSize);
   }
   CPLErr CreateMaskBand(int flags) override;
+  // A band's description is its name in the saved file's .aux.xml.
+  void SetDescription(const char* description) override { working_->SetDescription(description); }
+  const char* GetDescription() const override { return working_->GetDescription(); }
 
  protected:
   GDALRasterBand* RefUnderlyingRasterBand() const override { return working_; }
