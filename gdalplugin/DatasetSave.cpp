@@ -28,17 +28,6 @@ bool Fail(CPLErrorNum number, const std::string& message) {
   return false;
 }
 
-// The process-wide settings a save through the plug-in needs, made once. Of
-// rasterexport's GDAL defaults only the JPEG decode beside the writer applies:
-// GDAL's block cache and thread settings belong to the program that loaded GDAL.
-void PrepareProcess() {
-  static std::once_flag prepared;
-  std::call_once(prepared, [] {
-    minihost::DecodeJpegsAsTheyAreWritten();
-    minihost::HandleSaveSignalsLeftToDefault();
-  });
-}
-
 // The plan rasterexport would make of "-of FORMAT -co ... INPUT OUTPUT".
 bool PlanDatasetSave(const OutputFormat& format, const std::string& input, const std::string& output,
                      CSLConstList creationOptions, ExportPlan& plan) {
@@ -57,6 +46,14 @@ bool PlanDatasetSave(const OutputFormat& format, const std::string& input, const
 
 }  // namespace
 
+void PrepareProcessForSaves() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    minihost::DecodeJpegsAsTheyAreWritten();
+    minihost::HandleSaveSignalsLeftToDefault();
+  });
+}
+
 bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* output, CSLConstList options,
                  GDALProgressFunc progress, void* progressData) {
   const std::string outputPath = output != nullptr ? output : "";
@@ -70,7 +67,7 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
   const std::string input = source.GetDescription();
   ExportPlan plan;
   if (!PlanDatasetSave(format, input, outputPath, options, plan)) return false;
-  PrepareProcess();
+  PrepareProcessForSaves();
 
   bool cancelled = false;
   std::string failure;

@@ -10,6 +10,12 @@
 
 class GDALDataset;
 
+// The process-wide settings the plug-in's saves need, made once: of
+// rasterexport's GDAL defaults only the JPEG decode beside the writer (GDAL's
+// block cache and threads belong to the program that loaded GDAL), and the
+// save signal handlers where the program left the signals to their default.
+void PrepareProcessForSaves();
+
 // Saves source as output. Warnings (options the format does not know, what the
 // saved file holds that readers cannot) are CE_Warning; a refusal or failure is
 // CE_Failure with the module's or the host's message, and false. A progress

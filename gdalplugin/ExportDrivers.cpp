@@ -65,14 +65,14 @@ void Register(GDALDriverManager& manager) {
 
 }  // namespace
 
-extern "C" {
+// The plug-in's only exported symbols: GDAL looks for GDALRegister_<file name
+// without gdal_> and for GDALRegisterMe.
+#define EXPORTFORMATS_PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
 
-void CPL_DLL GDALRegister_ExportFormats() {
+EXPORTFORMATS_PLUGIN_ENTRY void GDALRegister_ExportFormats() {
   GDALDriverManager& manager = *GetGDALDriverManager();
   Register<0>(manager);
   Register<1>(manager);
 }
 
-void CPL_DLL GDALRegisterMe() { GDALRegister_ExportFormats(); }
-
-}  // extern "C"
+EXPORTFORMATS_PLUGIN_ENTRY void GDALRegisterMe() { GDALRegister_ExportFormats(); }

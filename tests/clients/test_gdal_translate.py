@@ -4,7 +4,7 @@ import subprocess
 
 import numpy as np
 import pytest
-from osgeo import gdal, osr
+from osgeo import gdal
 
 from conftest import assert_same_files, reference
 

@@ -1,6 +1,8 @@
 # osgeo.gdal: progress, cancelling, the module's refusals, and Create.
-import filecmp
 import os
+import signal
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -135,3 +137,18 @@ def test_create_failure_at_close_is_reported_and_leaves_what_was_there(samples, 
     finally:
         gdal.UseExceptions()
     assert files_in(tmp_path / "out") == {"out.prj": before["out.prj"]}
+
+
+def test_a_signal_while_a_created_dataset_is_open_leaves_nothing(tmp_path):
+    script = f"""
+import os, signal
+from osgeo import gdal
+dataset = gdal.GetDriverByName("ExportJPEG").Create({str(tmp_path / "out.jpg")!r}, 500, 400, 3, gdal.GDT_Byte)
+dataset.GetRasterBand(1).Fill(9)
+dataset.FlushCache()
+assert any(name.startswith(".~save") for name in os.listdir({str(tmp_path)!r}))
+os.kill(os.getpid(), signal.SIGTERM)
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert run.returncode == -signal.SIGTERM, run.stderr
+    assert os.listdir(tmp_path) == []
