@@ -35,17 +35,19 @@ class WritableBand : public GDALProxyRasterBand {
 // of its own beside the output.
 class InternalMasks {
  public:
-  InternalMasks() : previous_(CPLGetThreadLocalConfigOption(kOption, nullptr)) {
+  InternalMasks() {
+    const char* previous = CPLGetThreadLocalConfigOption(kOption, nullptr);
+    hadPrevious_ = previous != nullptr;
+    if (hadPrevious_) previous_ = previous;
     CPLSetThreadLocalConfigOption(kOption, "YES");
   }
   InternalMasks(const InternalMasks&) = delete;
   InternalMasks& operator=(const InternalMasks&) = delete;
-  ~InternalMasks() {
-    CPLSetThreadLocalConfigOption(kOption, previous_.empty() ? nullptr : previous_.c_str());
-  }
+  ~InternalMasks() { CPLSetThreadLocalConfigOption(kOption, hadPrevious_ ? previous_.c_str() : nullptr); }
 
  private:
   static constexpr const char* kOption = "GDAL_TIFF_INTERNAL_MASK";
+  bool hadPrevious_;
   std::string previous_;
 };
 

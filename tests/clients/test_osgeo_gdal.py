@@ -152,3 +152,20 @@ os.kill(os.getpid(), signal.SIGTERM)
     run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
     assert run.returncode == -signal.SIGTERM, run.stderr
     assert os.listdir(tmp_path) == []
+
+
+def test_create_takes_a_mask_band_as_a_geotiff_does(tmp_path):
+    pixels = (np.indices((40, 60)).sum(axis=0) * 3 % 256).astype(np.uint8)
+    validity = np.full((40, 60), 255, dtype=np.uint8)
+    validity[10:20, 30:50] = 0
+    for driver, name in (("GTiff", "in.tif"), ("ExportJPEG", "out.jpg")):
+        (tmp_path / driver).mkdir()
+        dataset = gdal.GetDriverByName(driver).Create(str(tmp_path / driver / name), 60, 40, 1, gdal.GDT_Byte)
+        dataset.SetGeoTransform([0, 1, 0, 40, 0, -1])
+        dataset.GetRasterBand(1).WriteArray(pixels)
+        dataset.CreateMaskBand(gdal.GMF_PER_DATASET)
+        dataset.GetRasterBand(1).GetMaskBand().WriteArray(validity)
+        dataset = None
+    assert sorted(os.listdir(tmp_path / "ExportJPEG")) == ["out.jgw", "out.jpg", "out.jpg.aux.xml", "out.jpg.msk"]
+    (tmp_path / "cli").mkdir()
+    assert_same_files(tmp_path / "ExportJPEG", reference(tmp_path / "GTiff" / "in.tif", tmp_path / "cli" / "out.jpg"))

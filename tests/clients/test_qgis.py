@@ -8,7 +8,7 @@ import pytest
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 qgis_core = pytest.importorskip("qgis.core")
 
-from conftest import assert_same_files, reference  # noqa: E402
+from conftest import reference  # noqa: E402
 
 
 @pytest.fixture(scope="module")
