@@ -46,6 +46,12 @@ bool PlanDatasetSave(const OutputFormat& format, const std::string& input, const
 
 }  // namespace
 
+bool CheckOutputOnDisk(const OutputFormat& format, const char* output) {
+  if (!STARTS_WITH(output, "/vsi")) return true;
+  return Fail(CPLE_NotSupported, std::string("Cannot write ") + output + ": the Export" + format.name +
+                                     " driver writes files on disk only, not GDAL virtual files.");
+}
+
 void PrepareProcessForSaves() {
   static std::once_flag prepared;
   std::call_once(prepared, [] {
@@ -57,10 +63,7 @@ void PrepareProcessForSaves() {
 bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* output, CSLConstList options,
                  GDALProgressFunc progress, void* progressData) {
   const std::string outputPath = output != nullptr ? output : "";
-  if (STARTS_WITH(outputPath.c_str(), "/vsi")) {
-    return Fail(CPLE_NotSupported, "Cannot write " + outputPath + ": the Export" + format.name +
-                                       " driver writes files on disk only, not GDAL virtual files.");
-  }
+  if (!CheckOutputOnDisk(format, outputPath.c_str())) return false;
   VSIStatBufL stat;
   if (VSIStatL(outputPath.c_str(), &stat) == 0 && VSI_ISDIR(stat.st_mode))
     return Fail(CPLE_FileIO, "Cannot write " + outputPath + ": " + VSIStrerror(EISDIR));

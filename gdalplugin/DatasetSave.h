@@ -10,6 +10,10 @@
 
 class GDALDataset;
 
+// False, after CPLError, when output is a GDAL virtual file (/vsimem/...):
+// the module writes through the C library's files.
+bool CheckOutputOnDisk(const OutputFormat& format, const char* output);
+
 // The process-wide settings the plug-in's saves need, made once: of
 // rasterexport's GDAL defaults only the JPEG decode beside the writer (GDAL's
 // block cache and threads belong to the program that loaded GDAL), and the

@@ -65,6 +65,7 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
     CPLError(CE_Failure, CPLE_NotSupported, "Export%s needs GDAL's GTiff driver for Create.", format.name);
     return nullptr;
   }
+  if (!CheckOutputOnDisk(format, output)) return nullptr;
   PrepareProcessForSaves();  // the working file is removed on a signal too
   std::unique_ptr<minihost::ScratchFile> file;
   try {

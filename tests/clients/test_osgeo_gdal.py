@@ -169,3 +169,14 @@ def test_create_takes_a_mask_band_as_a_geotiff_does(tmp_path):
     assert sorted(os.listdir(tmp_path / "ExportJPEG")) == ["out.jgw", "out.jpg", "out.jpg.aux.xml", "out.jpg.msk"]
     (tmp_path / "cli").mkdir()
     assert_same_files(tmp_path / "ExportJPEG", reference(tmp_path / "GTiff" / "in.tif", tmp_path / "cli" / "out.jpg"))
+
+
+@pytest.mark.parametrize("call", ["CreateCopy", "Create"])
+def test_virtual_files_are_refused_by_name(samples, call):
+    driver = gdal.GetDriverByName("ExportPNG")
+    with pytest.raises(RuntimeError, match="^Cannot write /vsimem/out.png: the ExportPNG driver writes files on disk"):
+        if call == "CreateCopy":
+            driver.CreateCopy("/vsimem/out.png", gdal.Open(str(samples / "rgb.tif")))
+        else:
+            driver.Create("/vsimem/out.png", 10, 10, 3, gdal.GDT_Byte)
+    assert gdal.ReadDir("/vsimem/") is None
