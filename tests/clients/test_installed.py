@@ -2,6 +2,7 @@
 # Debian package unpacked, give a rasterexport and a plug-in that run from
 # there on their own libraries.
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -62,6 +63,10 @@ def test_debian_package_puts_the_plugin_where_gdal_looks(samples, tmp_path):
     library_dir = next(word[2:] for word in libgdal.split() if word.startswith("-L"))
     plugin_dir = root / library_dir.lstrip("/") / "gdalplugins"
     assert (plugin_dir / "gdal_ExportFormats.so").exists(), sorted(str(p) for p in root.rglob("*.so"))
+    # The directory as installed holds GDAL's drivers.ini (its order of plug-ins) beside ours.
+    drivers_ini = Path("/" + library_dir.lstrip("/")) / "gdalplugins" / "drivers.ini"
+    if drivers_ini.exists():
+        shutil.copy(drivers_ini, plugin_dir)
     check_tree(root, plugin_dir, samples, tmp_path)
     depends = subprocess.run(["dpkg-deb", "-f", str(packages[-1]), "Depends"], capture_output=True, text=True,
                              check=True).stdout
