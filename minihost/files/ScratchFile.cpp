@@ -1,6 +1,5 @@
 #include "minihost/files/ScratchFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,14 +25,8 @@ std::string DirectoryOf(const std::string& path) {
 ScratchFile::ScratchFile(const std::string& output, const std::string& extension,
                          const std::vector<std::string>& companionSuffixes) {
   TerrException error("ScratchFile", "minihost::ScratchFile::ScratchFile");
-  const std::string directory = DirectoryOf(output);
   std::string path;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    path = directory + "/" + saveset::TemporaryName() + extension;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = saveset::CreateTemporaryFile(DirectoryOf(output), extension, 0600, path);
   if (fd < 0) {
     const std::wstring reason = FromUtf8(std::strerror(errno));
     error.Throw(__LINE__,
