@@ -59,3 +59,9 @@ def test_qgis_opens_our_outputs_with_crs_extent_and_mask(qgis, samples, tmp_path
     pixels = [(row, column) for row in range(provider.ySize()) for column in range(provider.xSize())]
     assert any(grey.value(*pixel) == 0 for pixel in pixels), "the sample has no zero pixels to mask"
     assert all(alpha.value(*pixel) == (0 if grey.value(*pixel) == 0 else 255) for pixel in pixels)
+
+
+def test_save_as_offers_our_drivers_where_gdals_cannot_be_chosen(qgis):
+    formats = {entry.driverName: entry.filterString for entry in qgis.QgsRasterFileWriter.supportedFiltersAndFormats()}
+    assert "*.jpg" in formats["ExportJPEG"] and "*.png" in formats["ExportPNG"]
+    assert "JPEG" not in formats and "PNG" not in formats
