@@ -1,6 +1,7 @@
 # make test: install what is missing, then build and run every test through ctest three times:
 #            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
-#            32-bit x86 without GDAL (build-i386/); then every fuzz target (clang, ASan + UBSan,
+#            32-bit x86 without GDAL (build-i386/), with the GDAL plug-in's real clients (pytest,
+#            tests/clients/) after the Release run; then every fuzz target (clang, ASan + UBSan,
 #            build-fuzz/): its saved corpus replayed and FUZZ_SECONDS of fuzzing from it; then the
 #            parallel-save test under ThreadSanitizer (build-tsan/), TSAN_RUNS times.
 #            Each step is timed; the first failure ends the run.
@@ -8,12 +9,18 @@
 # make valgrind: memcheck over the end-to-end and command-line tests of the Release build.
 # make test-format: every tracked C/C++ source must be as clang-format writes it (.clang-format);
 #            changes nothing.
+# make install: build (Release) and install rasterexport and the GDAL plug-in under PREFIX
+#               (default /usr/local; DESTDIR is honoured).
+# make package: build the Debian package exportformats_<version>_<arch>.deb (prefix /usr) in
+#               build-package/.
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 I386_BUILD ?= build-i386
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 2
 TSAN_RUNS ?= 10
@@ -21,7 +28,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # CI builds treat warnings as errors.
 TEST_CMAKE_FLAGS = -DEXPORTFORMATS_WERROR=ON $(CMAKE_FLAGS)
-TEST_STEPS ?= deps release asan i386 fuzz tsan
+TEST_STEPS ?= deps release clients asan i386 fuzz tsan
 # No test may hang a run.
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 VALGRIND_TESTS ?= e2e cli
@@ -29,8 +36,8 @@ VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
-.PHONY: all deps configure build test test-deps test-release test-asan test-i386 test-fuzz test-tsan tsan valgrind \
-  test-format demo bench clean
+.PHONY: all deps configure build test test-deps test-release test-clients test-asan test-i386 test-fuzz test-tsan \
+  tsan valgrind test-format demo bench install package clean
 
 all: build
 
@@ -62,6 +69,16 @@ test-release: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(TEST_CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD)
+
+# The real clients of the GDAL plug-in (gdal_translate, osgeo.gdal, rasterio, QGIS, Dask) and the
+# installed layouts (cmake --install, the .deb unpacked), run by pytest against the Release build
+# (the plug-in runs inside Python, QGIS and Dask workers, which are not built with the sanitizers);
+# every skipped client is listed with its reason (-rs), pytest's summary line closes the step.
+test-clients: package
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(TEST_CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
+	EXPORTFORMATS_BUILD=$(abspath $(BUILD)) EXPORTFORMATS_PACKAGE_BUILD=$(abspath $(PACKAGE_BUILD)) \
+	  /usr/bin/python3 -m pytest -p no:cacheprovider -rs -v tests/clients
 
 # Any sanitizer report ends its test with a failure (-fno-sanitize-recover=all, leak detection on).
 test-asan: deps
@@ -117,6 +134,19 @@ demo: build
 bench: build
 	@echo "benchmarks are in $(BUILD)/bin"
 
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
+	cmake --install $(BUILD)
+
+# Only what the package holds is built (no tests, no benchmarks).
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/exportformats_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out
 

@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   valgrind
   locales
+  python3-pytest python3-numpy python3-gdal python3-rasterio python3-qgis python3-distributed
 )
 
 # The 32-bit x86 build. GDAL is left out: libgdal-dev:i386 cannot be installed

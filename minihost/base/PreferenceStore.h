@@ -15,6 +15,20 @@ struct PreferenceSetting {
   std::wstring category, key, value;
   std::string where;
 };
+// For its lifetime, preferences read on this thread come from settings first
+// (the last setting of a preference wins), then from the store: the
+// preferences of one save in a process that makes many at once.
+class ScopedPreferences {
+ public:
+  explicit ScopedPreferences(std::vector<PreferenceSetting> settings);
+  ScopedPreferences(const ScopedPreferences&) = delete;
+  ScopedPreferences& operator=(const ScopedPreferences&) = delete;
+  ~ScopedPreferences();
+
+ private:
+  std::vector<PreferenceSetting> settings_;
+  const std::vector<PreferenceSetting>* previous_;
+};
 // Reads an INI file ([category] sections, key=value lines, ; or # comments)
 // and appends its settings in file order, storing nothing. False with a
 // message, and nothing appended, when the file cannot be read or a line is malformed.

@@ -40,6 +40,9 @@ struct PreferenceState {
   std::wstring failMessage;
 };
 
+// The settings of the ScopedPreferences open on this thread, if any.
+thread_local const std::vector<minihost::PreferenceSetting>* scopedSettings = nullptr;
+
 PreferenceState& State() {
   static PreferenceState* state = new PreferenceState;
   return *state;
@@ -74,6 +77,15 @@ bool Look(const wchar_t* category, const wchar_t* key, TerrErrorReportHandle err
     lock.unlock();
     minihost::RecordError(error, message);
     return false;
+  }
+  if (scopedSettings != nullptr) {
+    for (auto setting = scopedSettings->rbegin(); setting != scopedSettings->rend(); ++setting) {
+      if (Folded(setting->category) == Folded(category) && Folded(setting->key) == Folded(key)) {
+        found = true;
+        value = setting->value;
+        return true;
+      }
+    }
   }
   auto it = state.values.find(Name(Folded(category), Folded(key)));
   if (it == state.values.end()) return true;
@@ -168,6 +180,13 @@ void SetPreference(const std::wstring& category, const std::wstring& key, const 
   std::lock_guard<std::mutex> lock(state.mutex);
   state.values[Name(Folded(category), Folded(key))] = value;
 }
+
+ScopedPreferences::ScopedPreferences(std::vector<PreferenceSetting> settings)
+    : settings_(std::move(settings)), previous_(scopedSettings) {
+  scopedSettings = &settings_;
+}
+
+ScopedPreferences::~ScopedPreferences() { scopedSettings = previous_; }
 
 void ClearPreferences() {
   PreferenceState& state = State();

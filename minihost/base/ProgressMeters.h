@@ -63,6 +63,20 @@ class SilentMeter : public ProgressReporting::ProgressMeter {
 
 // What ProgressMeterFactory::Create returns from now on (default: a SilentMeter each time).
 void SetProgressMeterCreator(std::function<boost::shared_ptr<ProgressReporting::ProgressMeter>()> creator);
+// For its lifetime, ProgressMeterFactory::Create on this thread returns what
+// creator makes, whatever SetProgressMeterCreator installed.
+class ScopedProgressMeterCreator {
+ public:
+  explicit ScopedProgressMeterCreator(
+      std::function<boost::shared_ptr<ProgressReporting::ProgressMeter>()> creator);
+  ScopedProgressMeterCreator(const ScopedProgressMeterCreator&) = delete;
+  ScopedProgressMeterCreator& operator=(const ScopedProgressMeterCreator&) = delete;
+  ~ScopedProgressMeterCreator();
+
+ private:
+  std::function<boost::shared_ptr<ProgressReporting::ProgressMeter>()> creator_;
+  const std::function<boost::shared_ptr<ProgressReporting::ProgressMeter>()>* previous_;
+};
 // The meter ProgressMeterFactory::Create last made on this thread, while its
 // owner (the running save) holds it; null otherwise.
 boost::shared_ptr<ProgressReporting::ProgressMeter> CurrentProgressMeter();

@@ -1,13 +1,14 @@
 // Progress meters: the factory, the recording meter of the tests and the
 // console meter of the command line.
 
+#include "host/ProgressReporting.h"
+
 #include <algorithm>
 #include <boost/weak_ptr.hpp>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
-#include "host/ProgressReporting.h"
 #include "minihost/base/ProgressMeters.h"
 
 namespace {
@@ -22,6 +23,9 @@ Creator& InstalledCreator() {
 
 // The meter the factory last made on this thread: the running save's.
 thread_local boost::weak_ptr<ProgressReporting::ProgressMeter> currentMeter;
+
+// The creator of the ScopedProgressMeterCreator open on this thread, if any.
+thread_local const Creator* scopedCreator = nullptr;
 
 double MapIntoInterval(double percent, double low, double high) {
   return low + percent * (high - low) / 100.0;
@@ -38,7 +42,9 @@ long ProgressMeterFactory::get_ExecutionID() { return 1; }
 boost::shared_ptr<ProgressMeter> ProgressMeterFactory::Create(const long& executionId) {
   (void)executionId;
   Creator creator;
-  {
+  if (scopedCreator != nullptr) {
+    creator = *scopedCreator;
+  } else {
     std::lock_guard<std::mutex> lock(creatorMutex);
     creator = InstalledCreator();
   }
@@ -57,6 +63,13 @@ void SetProgressMeterCreator(Creator creator) {
   std::lock_guard<std::mutex> lock(creatorMutex);
   InstalledCreator() = std::move(creator);
 }
+
+ScopedProgressMeterCreator::ScopedProgressMeterCreator(Creator creator)
+    : creator_(std::move(creator)), previous_(scopedCreator) {
+  scopedCreator = &creator_;
+}
+
+ScopedProgressMeterCreator::~ScopedProgressMeterCreator() { scopedCreator = previous_; }
 
 boost::shared_ptr<ProgressReporting::ProgressMeter> CurrentProgressMeter() { return currentMeter.lock(); }
 

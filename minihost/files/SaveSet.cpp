@@ -208,6 +208,17 @@ void DiscardSave(Save& save) {
 
 }  // namespace
 
+int CreateTemporaryFile(const std::string& directory, const std::string& extension, mode_t mode,
+                        std::string& path) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    path = directory + "/" + TemporaryName() + extension;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 SaveScope::SaveScope(bool replacesOutputSet) : save_(new Save(replacesOutputSet)), previous_(current) {
   current = save_.get();
   if (previous_ == nullptr) failure = Failure();
@@ -257,14 +268,8 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
     if (const int protection = WriteProtection(target, info)) return Fail(finalPath, protection);
   }
   if (NameOf(target).size() > NAME_MAX || target.size() >= PATH_MAX) return Fail(finalPath, ENAMETOOLONG);
-  const std::string directory = DirectoryOf(target);
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporaryPath = directory + "/" + TemporaryName();
-    fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return Fail(finalPath, errno);
-  }
-  if (fd < 0) return Fail(finalPath, EEXIST);
+  const int fd = CreateTemporaryFile(DirectoryOf(target), "", 0666, temporaryPath);
+  if (fd < 0) return Fail(finalPath, errno);
   // A replaced file keeps its mode, as one overwritten in place does.
   if (exists) (void)::fchmod(fd, info.st_mode & 07777);
   save.files.push_back(PendingFile{finalPath, target, temporaryPath, savesignals::Register(temporaryPath)});

@@ -2,6 +2,8 @@
 // The pending files of the save open on this thread (see SaveTransaction.h),
 // as the host's file layer and writers use them.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -29,6 +31,13 @@ class SaveScope {
   std::unique_ptr<Save> save_;
   Save* previous_;
 };
+
+// Creates a file in directory under a hidden name unique to this process (as
+// the pending files get) followed by extension: exclusively, never through a
+// link. Returns its descriptor, open for writing, and its path in path; -1
+// with errno set when it cannot be created.
+int CreateTemporaryFile(const std::string& directory, const std::string& extension, mode_t mode,
+                        std::string& path);
 
 // True while a save is open on this thread.
 bool Open();

@@ -96,17 +96,33 @@ bool FileSizeExceeded() { return fileSizeExceeded.load(); }
 
 }  // namespace savesignals
 
-void HandleSaveSignals() {
+namespace {
+
+// Installs the handlers; with onlyDefaults, only for the signals whose action is the default.
+void InstallHandlers(bool onlyDefaults) {
+  const auto isDefault = [](int signal) {
+    struct sigaction current;
+    return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
+  };
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
   // The default action follows the clean-up at once, inside the handler.
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   action.sa_handler = &savesignals::OnTerminatingSignal;
-  for (int signal : savesignals::kTerminating) sigaction(signal, &action, nullptr);
+  for (int signal : savesignals::kTerminating) {
+    if (!onlyDefaults || isDefault(signal)) sigaction(signal, &action, nullptr);
+  }
   action.sa_flags = SA_RESTART;
   action.sa_handler = &savesignals::OnFileSizeSignal;
-  sigaction(SIGXFSZ, &action, nullptr);
+  if (!onlyDefaults || isDefault(SIGXFSZ)) sigaction(SIGXFSZ, &action, nullptr);
 }
+
+}  // namespace
+
+void HandleSaveSignals() { InstallHandlers(false); }
+
+void HandleSaveSignalsLeftToDefault() { InstallHandlers(true); }
 
 }  // namespace minihost

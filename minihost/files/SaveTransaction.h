@@ -56,4 +56,9 @@ std::wstring SaveFailureReason();
 // and is discarded. The signals are blocked while a set is renamed into place.
 void HandleSaveSignals();
 
+// HandleSaveSignals for the signals whose action is still the default, for a
+// library inside a program that handles some itself (Python's SIGINT, an
+// ignored SIGPIPE): those stay the program's.
+void HandleSaveSignalsLeftToDefault();
+
 }  // namespace minihost

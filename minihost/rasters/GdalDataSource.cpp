@@ -233,13 +233,23 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Adopt(GDALDatasetH handle, const std::string& description) {
+  return Wrap(GDALDataset::FromHandle(handle), description, true);
+}
+
+boost::shared_ptr<GdalDataSource> GdalDataSource::Borrow(GDALDatasetH handle,
+                                                         const std::string& description) {
+  return Wrap(GDALDataset::FromHandle(handle), description, false);
+}
+
+boost::shared_ptr<GdalDataSource> GdalDataSource::Wrap(GDALDataset* dataset, const std::string& description,
+                                                       bool owned) {
   TerrException error(kFile, "minihost::GdalDataSource::Adopt");
-  GDALDataset* dataset = GDALDataset::FromHandle(handle);
   if (dataset->GetRasterCount() == 0) {
-    GDALClose(dataset);
+    if (owned) GDALClose(dataset);
     error.Throw(__LINE__, (FromUtf8(description) + L" has no raster bands.").c_str());
   }
   boost::shared_ptr<GdalDataSource> source(new GdalDataSource(dataset));
+  source->owned_ = owned;
   if (capBlockCache) FitBlockCache(*dataset, source->GetStripLayout().stripRows);
   return source;
 }
@@ -294,7 +304,7 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
 
 GdalDataSource::~GdalDataSource() {
   readAhead_.reset();
-  GDALClose(dataset_);
+  if (owned_) GDALClose(dataset_);
 }
 
 boost::shared_ptr<tamsor::raster::Boundary> GdalDataSource::GetBoundary() const {

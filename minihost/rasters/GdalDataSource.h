@@ -26,6 +26,9 @@ class GdalDataSource : public HostRaster {
   // it when the raster is destroyed; description names it in messages. Raises
   // TerrError, after closing it, when it has no raster bands.
   static boost::shared_ptr<GdalDataSource> Adopt(GDALDatasetH dataset, const std::string& description);
+  // As Adopt, but the dataset stays its owner's (e.g. the source a GDAL
+  // driver is handed) and must outlive the raster.
+  static boost::shared_ptr<GdalDataSource> Borrow(GDALDatasetH dataset, const std::string& description);
 
   GdalDataSource(const GdalDataSource&) = delete;
   GdalDataSource& operator=(const GdalDataSource&) = delete;
@@ -60,12 +63,15 @@ class GdalDataSource : public HostRaster {
 
  private:
   explicit GdalDataSource(GDALDataset* dataset);
+  static boost::shared_ptr<GdalDataSource> Wrap(GDALDataset* dataset, const std::string& description,
+                                                bool owned);
   // Reads an area into block (every band in one GDAL call, then the mask), the
   // parts outside the image repeating its edges.
   void ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block, int pixelType,
                 TerrException& error);
 
   GDALDataset* dataset_;
+  bool owned_ = true;
   long width_, height_;
   std::vector<int> bands_;  // GDAL band numbers of the host bands
   int pixelType_;

@@ -63,6 +63,8 @@ TEST_F(Options, CoWorldfileSwitchesTheSideFiles) {
       {"--pref jfif:create_world_file=false -co WORLDFILE=YES", true, true},
       {"-co WORLDFILE=NO --pref jfif:create_prj_file=true", true, true},
       {"--pref PNG:create_world_file=false -co WORLDFILE=NO -co WORLDFILE=YES", true, false},
+      {"-co PRJFILE=NO", true, false},
+      {"-co prjfile=no -co WORLDFILE=YES", true, false},
   };
   for (const Case& c : cases) {
     for (const std::string extension : {"jpg", "png"}) {

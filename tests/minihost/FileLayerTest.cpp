@@ -9,6 +9,7 @@
 
 #include "host/TfioFile.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/ScratchFile.h"
 #include "minihost/testing/FileFaults.h"
 #include "support/TempDir.h"
 
@@ -98,6 +99,25 @@ TEST(FileLayer, InjectedFaultShortensExactlyTheChosenWrite) {
   ASSERT_EQ(tfio_fclose(file), 0);
   std::ifstream in(minihost::ToUtf8(path), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcdefijkln");
+}
+
+}  // namespace
+
+namespace {
+
+// A working file lives hidden beside the output and takes its companions with it.
+TEST(ScratchFile, LivesBesideTheOutputAndLeavesNothing) {
+  testsupport::TempDir dir;
+  std::string path;
+  {
+    minihost::ScratchFile scratch(dir.File("out.jpg"), ".tif", {".aux.xml"});
+    path = scratch.Path();
+    EXPECT_EQ(path.compare(0, dir.Path().size() + 2, dir.Path() + "/."), 0) << path;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    std::ofstream(path + ".aux.xml") << "<PAMDataset/>";
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+  EXPECT_THROW(minihost::ScratchFile(dir.File("missing/out.jpg"), ".tif", {}), TerrError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "host/Preferences.h"
 #include "minihost/base/ErrorReports.h"
@@ -203,3 +204,21 @@ TEST_F(PreferencesTest, ReadingAFileStoresNothingAndKeepsTheUsersSpelling) {
 }
 
 }  // namespace
+
+// A save's own preferences win over the store on its thread alone, and end with it.
+TEST_F(PreferencesTest, ScopedPreferencesHoldOnTheirThreadOnly) {
+  minihost::SetPreference(L"PNG", L"create_world_file", L"true");
+  bool failed = false;
+  {
+    minihost::ScopedPreferences scoped(
+        {{L"png", L"CREATE_WORLD_FILE", L"yes", ""}, {L"PNG", L"create_world_file", L"false", ""}});
+    EXPECT_EQ(Boolean(L"create_world_file", 1, failed), 0);
+    int elsewhere = -1;
+    std::thread other([&] { elsewhere = Boolean(L"create_world_file", 0, failed); });
+    other.join();
+    EXPECT_EQ(elsewhere, 1);
+    EXPECT_EQ(Boolean(L"create_prj_file", 1, failed), 1);
+  }
+  EXPECT_EQ(Boolean(L"create_world_file", 0, failed), 1);
+  EXPECT_FALSE(failed);
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "minihost/base/ProgressMeters.h"
@@ -32,6 +33,21 @@ TEST(RecordingMeter, RecordsEveryCallAndMapsIntoTheInterval) {
   EXPECT_DOUBLE_EQ(events[3].shown, 35);
   EXPECT_DOUBLE_EQ(events[4].shown, 60);
   EXPECT_EQ(meter.Reports(), (std::vector<double>{40, 50, 100}));
+}
+
+// A scoped creator serves its own thread; other threads keep the installed one.
+TEST(ScopedProgressMeterCreator, ServesItsThreadOnly) {
+  const auto recording = boost::shared_ptr<minihost::RecordingMeter>(new minihost::RecordingMeter);
+  minihost::SetProgressMeterCreator(nullptr);
+  {
+    minihost::ScopedProgressMeterCreator scoped([&] { return recording; });
+    EXPECT_EQ(ProgressReporting::ProgressMeterFactory::Create(1), recording);
+    boost::shared_ptr<ProgressReporting::ProgressMeter> elsewhere;
+    std::thread other([&] { elsewhere = ProgressReporting::ProgressMeterFactory::Create(1); });
+    other.join();
+    EXPECT_NE(elsewhere, recording);
+  }
+  EXPECT_NE(ProgressReporting::ProgressMeterFactory::Create(1), recording);
 }
 
 // One call of a meter: an interval when low or high is set, else a report.

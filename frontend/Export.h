@@ -4,12 +4,20 @@
 
 #include <boost/shared_ptr.hpp>
 #include <string>
+#include <vector>
 
 #include "ExportPlan.h"
 
 // Saves save.input as save.output. False after printing why (ERROR: and, after a
 // refusal the command line can help with, a hint: line).
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save);
+
+// Saves an opened source as save.output through the plan's format (SaveToOutput).
+// False with the failure's message; a refusal of the module raises TerrError.
+// After a save, warnings holds what the file holds that common readers or
+// side files cannot (SavedFileWarnings).
+bool SaveSource(const ExportPlan& plan, boost::shared_ptr<tgrid::GriddedDataSource>& source,
+                const ExportPlan::Save& save, std::vector<std::string>& warnings, std::string& failure);
 
 // The module's SaveAs for one output, inside the host's save transaction: the
 // single place where a save is made.

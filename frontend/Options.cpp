@@ -26,6 +26,7 @@ const char kUsage[] =
     "  -co QUALITY=N             JPEG quality, 1 to 100 (the Quality parameter)\n"
     "  -co WORLDFILE=YES|NO      write the world file (the format's create_world_file;\n"
     "                            NO also leaves out the projection file)\n"
+    "  -co PRJFILE=YES|NO        write the projection file (the format's create_prj_file)\n"
     "  -co KEY=VALUE             any other save parameter, as --param\n"
     "  --quality N               the same as -co QUALITY=N\n"
     "  --param KEY=VALUE         a save parameter (digits: unsigned long, true/false:\n"
@@ -101,6 +102,8 @@ class Parser {
     return true;
   }
 
+  bool CreationOptionAlone(const std::string& text) { return CreationOption(text); }
+
  private:
   bool Value(std::string& out) {
     if (i_ + 1 >= args_.size()) return Fail(args_[i_] + " needs a value");
@@ -121,13 +124,15 @@ class Parser {
     std::string key, value;
     if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
     if (Upper(key) == "QUALITY") return Quality(value, "-co QUALITY");
-    if (Upper(key) == "WORLDFILE") {
+    for (const CreationPreference& preference : kCreationPreferences) {
+      if (Upper(key) != preference.option) continue;
+      options_.preferences.push_back({"", preference.key, value, "-co " + text});
       // The module writes the projection file only with the world file; with
       // no world file asked for, neither is written (the coordinate system
       // stays in the .aux.xml, as with GDAL's own WORLDFILE=NO).
-      options_.preferences.push_back({"", "create_world_file", value, "-co " + text});
       bool wanted;
-      if (minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
+      if (std::string(preference.key) == "create_world_file" &&
+          minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
         options_.preferences.push_back({"", "create_prj_file", value, "-co " + text});
       }
       return true;
@@ -210,4 +215,14 @@ boost::any ParameterValueFromText(const std::string& text) {
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message) {
   return Parser(args, options, message).Parse();
+}
+
+const CreationPreference kCreationPreferences[] = {
+    {"WORLDFILE", "create_world_file", "Write the world file (NO also leaves out the projection file)"},
+    {"PRJFILE", "create_prj_file", "Write the projection file (YES also writes the world file)"},
+};
+
+bool ParseCreationOption(const std::string& text, Options& options, std::string& message) {
+  const std::vector<std::string> none;
+  return Parser(none, options, message).CreationOptionAlone(text);
 }

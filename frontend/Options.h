@@ -32,4 +32,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 // A parameter value from its text: digits → unsigned long, true/false → bool, else the text.
 boost::any ParameterValueFromText(const std::string& text);
 
+// One -co KEY=VALUE (as GDAL's creation options are given) into options'
+// parameters and preferences; false with a message when it is malformed.
+bool ParseCreationOption(const std::string& text, Options& options, std::string& message);
+
+// The creation options that set a preference of the chosen format's category.
+struct CreationPreference {
+  const char* option;       // "WORLDFILE"
+  const char* key;          // "create_world_file"
+  const char* description;  // for option lists
+};
+extern const CreationPreference kCreationPreferences[2];
+
 extern const char kUsage[];

@@ -26,7 +26,24 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
   return minihost::SaveAsTransaction(format, source, urilib::URI(minihost::FromUtf8(output)), parameters);
 }
 
+bool SaveSource(const ExportPlan& plan, boost::shared_ptr<tgrid::GriddedDataSource>& source,
+                const ExportPlan::Save& save, std::vector<std::string>& warnings, std::string& failure) {
+  const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
+  if (SaveToOutput(*format, source, save.output, plan.parameters)) {
+    if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
+      const bool png = std::string(plan.format->name) == "PNG";
+      warnings = SavedFileWarnings(*raster, png, save.input, save.output);
+    }
+    return true;
+  }
+  const std::wstring reason = minihost::SaveFailureReason();
+  failure =
+      reason.empty() ? "writing " + save.output + " failed" : "cannot write " + minihost::ToUtf8(reason);
+  return false;
+}
+
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+  std::string failure;
   try {
     std::wstring refusal;
     if (!minihost::CheckOutputSet(save.input, minihost::FromUtf8(save.output), refusal)) {
@@ -34,20 +51,14 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
       return false;
     }
     boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.translateOptions);
-    const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
-    if (SaveToOutput(*format, source, save.output, plan.parameters)) {
-      if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
-        const bool png = std::string(plan.format->name) == "PNG";
-        for (const std::string& warning : SavedFileWarnings(*raster, png, save.input, save.output))
-          PrintLine("WARNING: " + warning);
-      }
+    std::vector<std::string> warnings;
+    if (SaveSource(plan, source, save, warnings, failure)) {
+      for (const std::string& warning : warnings) PrintLine("WARNING: " + warning);
       return true;
     }
-    const std::wstring reason = minihost::SaveFailureReason();
-    ReportFailure(reason.empty() ? "writing " + save.output + " failed"
-                                 : "cannot write " + minihost::ToUtf8(reason));
   } catch (const std::exception& error) {
-    ReportFailure(error.what());
+    failure = error.what();
   }
+  ReportFailure(failure);
   return false;
 }

@@ -1,0 +1,113 @@
+#include "WritableDataset.h"
+
+#include <cpl_string.h>
+
+#include "DatasetSave.h"
+#include "host/TerrException.h"
+
+namespace {
+
+// A band of the working GeoTIFF, seen as a band of the writable dataset.
+class WritableBand : public GDALProxyRasterBand {
+ public:
+  WritableBand(GDALDataset* dataset, int number, GDALRasterBand* working) : working_(working) {
+    poDS = dataset;
+    nBand = number;
+    nRasterXSize = working->GetXSize();
+    nRasterYSize = working->GetYSize();
+    eDataType = working->GetRasterDataType();
+    working->GetBlockSize(&nBlockXSize, &nBlockYSize);
+  }
+  CPLErr CreateMaskBand(int flags) override;
+  // A band's description is its name in the saved file's .aux.xml.
+  void SetDescription(const char* description) override { working_->SetDescription(description); }
+  const char* GetDescription() const override { return working_->GetDescription(); }
+
+ protected:
+  GDALRasterBand* RefUnderlyingRasterBand() const override { return working_; }
+  void UnrefUnderlyingRasterBand(GDALRasterBand*) const override {}
+
+ private:
+  GDALRasterBand* working_;
+};
+
+// The working GeoTIFF keeps a mask inside itself, so that it leaves no .msk
+// of its own beside the output.
+class InternalMasks {
+ public:
+  InternalMasks() {
+    const char* previous = CPLGetThreadLocalConfigOption(kOption, nullptr);
+    hadPrevious_ = previous != nullptr;
+    if (hadPrevious_) previous_ = previous;
+    CPLSetThreadLocalConfigOption(kOption, "YES");
+  }
+  InternalMasks(const InternalMasks&) = delete;
+  InternalMasks& operator=(const InternalMasks&) = delete;
+  ~InternalMasks() { CPLSetThreadLocalConfigOption(kOption, hadPrevious_ ? previous_.c_str() : nullptr); }
+
+ private:
+  static constexpr const char* kOption = "GDAL_TIFF_INTERNAL_MASK";
+  bool hadPrevious_;
+  std::string previous_;
+};
+
+CPLErr WritableBand::CreateMaskBand(int flags) {
+  InternalMasks internal;
+  return working_->CreateMaskBand(flags);
+}
+
+}  // namespace
+
+GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* output, int width, int height,
+                                     int bands, GDALDataType type, CSLConstList options) {
+  GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+  if (gtiff == nullptr) {
+    CPLError(CE_Failure, CPLE_NotSupported, "Export%s needs GDAL's GTiff driver for Create.", format.name);
+    return nullptr;
+  }
+  if (!CheckOutputOnDisk(format, output)) return nullptr;
+  PrepareProcessForSaves();  // the working file is removed on a signal too
+  std::unique_ptr<minihost::ScratchFile> file;
+  try {
+    file.reset(new minihost::ScratchFile(output, ".tif", {".aux.xml", ".msk", ".msk.aux.xml"}));
+  } catch (const std::exception& error) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s", error.what());
+    return nullptr;
+  }
+  const char* const tiffOptions[] = {"BIGTIFF=IF_SAFER", nullptr};
+  GDALDataset* working =
+      gtiff->Create(file->Path().c_str(), width, height, bands, type, const_cast<char**>(tiffOptions));
+  if (working == nullptr) return nullptr;
+  return new WritableDataset(format, std::move(file), working, options);
+}
+
+WritableDataset::WritableDataset(const OutputFormat& format, std::unique_ptr<minihost::ScratchFile> file,
+                                 GDALDataset* working, CSLConstList options)
+    : format_(format),
+      file_(std::move(file)),
+      working_(working),
+      options_(CSLDuplicate(const_cast<char**>(options))) {
+  nRasterXSize = working->GetRasterXSize();
+  nRasterYSize = working->GetRasterYSize();
+  eAccess = GA_Update;
+  for (int band = 1; band <= working->GetRasterCount(); ++band)
+    SetBand(band, new WritableBand(this, band, working->GetRasterBand(band)));
+}
+
+CPLErr WritableDataset::CreateMaskBand(int flags) {
+  InternalMasks internal;
+  return working_->CreateMaskBand(flags);
+}
+
+WritableDataset::~WritableDataset() {
+  working_->FlushCache(true);
+  GDALClose(GDALDataset::ToHandle(working_));
+  working_ = nullptr;
+  GDALDataset* written = GDALDataset::Open(file_->Path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  if (written == nullptr) {
+    CPLError(CE_Failure, CPLE_FileIO, "Cannot read back the raster written for %s.", GetDescription());
+  } else {
+    SaveDataset(format_, *written, GetDescription(), options_.List(), nullptr, nullptr);
+    GDALClose(GDALDataset::ToHandle(written));
+  }
+}

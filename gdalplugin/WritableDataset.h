@@ -1,0 +1,38 @@
+#pragma once
+// The dataset that the drivers' Create gives: a writable raster held in a
+// working GeoTIFF beside the output, saved through the module when it is closed.
+
+#include <gdal_proxy.h>
+
+#include <memory>
+#include <string>
+
+#include "Formats.h"
+#include "minihost/files/ScratchFile.h"
+
+class WritableDataset : public GDALProxyDataset {
+ public:
+  // Null, after CPLError, when the working file cannot be made.
+  static GDALDataset* Create(const OutputFormat& format, const char* output, int width, int height, int bands,
+                             GDALDataType type, CSLConstList options);
+  // Saves what was written as the output, then removes the working file. A
+  // failed save is reported through CPLError and leaves the older files as they were.
+  ~WritableDataset() override;
+
+  GDALDriver* GetDriver() override { return poDriver; }
+  char** GetFileList() override { return GDALDataset::GetFileList(); }
+  CPLErr CreateMaskBand(int flags) override;
+
+ protected:
+  GDALDataset* RefUnderlyingDataset() const override { return working_; }
+  void UnrefUnderlyingDataset(GDALDataset*) const override {}
+
+ private:
+  WritableDataset(const OutputFormat& format, std::unique_ptr<minihost::ScratchFile> file,
+                  GDALDataset* working, CSLConstList options);
+
+  const OutputFormat& format_;
+  std::unique_ptr<minihost::ScratchFile> file_;
+  GDALDataset* working_;
+  CPLStringList options_;
+};

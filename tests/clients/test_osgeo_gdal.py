@@ -1,0 +1,182 @@
+# osgeo.gdal: progress, cancelling, the module's refusals, and Create.
+import os
+import signal
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from osgeo import gdal, osr
+
+from conftest import assert_same_files, leftovers, rasterexport, reference
+
+gdal.UseExceptions()
+
+
+def test_progress_rises_to_one(samples, tmp_path):
+    (tmp_path / "cli").mkdir()
+    (tmp_path / "gdal").mkdir()
+    want = reference(samples / "rgb.tif", tmp_path / "cli" / "out.jpg", "-co", "QUALITY=90")
+    seen = []
+    gdal.Translate(str(tmp_path / "gdal" / "out.jpg"), str(samples / "rgb.tif"), format="ExportJPEG",
+                   creationOptions=["QUALITY=90"], callback=lambda done, message, data: seen.append(done) or 1)
+    assert seen[0] == 0.0 and seen[-1] == 1.0 and len(seen) > 3
+    assert seen == sorted(seen)
+    assert_same_files(tmp_path / "gdal", want)
+
+
+def files_in(folder):
+    return {name: (folder / name).read_bytes() for name in os.listdir(folder)}
+
+
+def older_set(samples, folder):
+    """An earlier export's files in a new folder (image, world file, .prj, .aux.xml, .msk) and their bytes."""
+    folder.mkdir()
+    reference(samples / "grey.tif", folder / "out.jpg", "-a_nodata", "0")
+    return files_in(folder)
+
+
+@pytest.mark.parametrize("stop_at", [0.0, 0.5, 1.0])
+def test_cancelling_leaves_nothing_and_keeps_the_older_set(samples, tmp_path, stop_at):
+    before = older_set(samples, tmp_path / "out")
+    driver = gdal.GetDriverByName("ExportJPEG")
+    with pytest.raises(RuntimeError, match="User terminated"):
+        # GDAL itself deletes an existing output before CreateCopy unless told not to.
+        driver.CreateCopy(str(tmp_path / "out" / "out.jpg"), gdal.Open(str(samples / "rgb.tif")),
+                          options=["QUIET_DELETE_ON_CREATE_COPY=NO"],
+                          callback=lambda done, message, data: 0 if done >= stop_at else 1)
+    assert files_in(tmp_path / "out") == before
+
+
+def test_translate_deletes_the_older_set_before_the_driver_runs(samples, tmp_path):
+    older_set(samples, tmp_path / "out")
+    with pytest.raises(RuntimeError, match="User terminated"):
+        gdal.Translate(str(tmp_path / "out" / "out.jpg"), str(samples / "rgb.tif"), format="ExportJPEG",
+                       callback=lambda done, message, data: 0)
+    # GDAL's JPEG driver lists every file of the set but the .prj, which GDALTranslate leaves.
+    assert sorted(os.listdir(tmp_path / "out")) == ["out.prj"]
+
+
+def make_source(path, data_type=gdal.GDT_Byte, colour_table=False):
+    source = gdal.GetDriverByName("GTiff").Create(str(path), 40, 30, 1, data_type)
+    source.GetRasterBand(1).WriteArray(np.arange(1200, dtype=np.uint16).reshape(30, 40) % 200)
+    if colour_table:
+        table = gdal.ColorTable()
+        for value in range(200):
+            table.SetColorEntry(value, (value, 255 - value, 0, 255))
+        source.GetRasterBand(1).SetRasterColorTable(table)
+    source = None
+    return path
+
+
+@pytest.mark.parametrize("kind,driver,name", [
+    ("uint16", "ExportJPEG", "out.jpg"),
+    ("uint16", "ExportPNG", "out.png"),
+    ("palette", "ExportJPEG", "out.jpg"),
+])
+def test_refusal_is_the_modules_message_and_writes_nothing(tmp_path, kind, driver, name):
+    source = make_source(tmp_path / "in.tif", gdal.GDT_UInt16 if kind == "uint16" else gdal.GDT_Byte,
+                         colour_table=kind == "palette")
+    cli = rasterexport(source, tmp_path / name)
+    assert cli.returncode == 1
+    message = cli.stderr.splitlines()[0].removeprefix("ERROR: ")
+    for call in ("Translate", "CreateCopy"):
+        gdal.ErrorReset()
+        with pytest.raises(RuntimeError) as raised:
+            if call == "Translate":
+                gdal.Translate(str(tmp_path / name), str(source), format=driver)
+            else:
+                gdal.GetDriverByName(driver).CreateCopy(str(tmp_path / name), gdal.Open(str(source)))
+        assert str(raised.value) == message
+        assert sorted(os.listdir(tmp_path)) == ["in.tif"]
+
+
+def test_create_writes_what_the_cli_writes_from_the_same_pixels(tmp_path):
+    """GDAL's Create: georeferencing, metadata, nodata, band names, written band by band."""
+    pixels = (np.indices((3, 50, 70)).sum(axis=0) * 7 % 256).astype(np.uint8)
+    pixels[:, :5, :5] = 0  # nodata in every band: masked
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32633)
+    made = {}
+    for driver, name in (("GTiff", "in.tif"), ("ExportJPEG", "out.jpg")):
+        (tmp_path / driver).mkdir()
+        dataset = gdal.GetDriverByName(driver).Create(str(tmp_path / driver / name), 70, 50, 3, gdal.GDT_Byte,
+                                                      options=["QUALITY=60"] if driver != "GTiff" else [])
+        dataset.SetGeoTransform([500000, 2, 0, 4000000, 0, -2])
+        dataset.SetSpatialRef(srs)
+        dataset.SetMetadataItem("TITLE", "stripes")
+        for number in range(1, 4):
+            band = dataset.GetRasterBand(number)
+            band.SetNoDataValue(0)
+            band.SetDescription(f"band {number}")
+            band.WriteArray(pixels[number - 1])
+        dataset = None
+        made[driver] = tmp_path / driver
+    assert leftovers(made["ExportJPEG"]) == []
+    (tmp_path / "cli").mkdir()
+    want = reference(made["GTiff"] / "in.tif", tmp_path / "cli" / "out.jpg", "-co", "QUALITY=60")
+    assert_same_files(made["ExportJPEG"], want)
+    assert os.path.exists(made["ExportJPEG"] / "out.jpg.msk")
+
+
+def test_create_failure_at_close_is_reported_and_leaves_what_was_there(samples, tmp_path):
+    before = older_set(samples, tmp_path / "out")
+    gdal.DontUseExceptions()  # GDAL 3.6's Python raises no exception of a close
+    try:
+        dataset = gdal.GetDriverByName("ExportJPEG").Create(str(tmp_path / "out" / "out.jpg"), 20, 10, 2,
+                                                            gdal.GDT_Byte)
+        # GDAL removed the older set through its JPEG driver first, all but the .prj.
+        assert [name for name in os.listdir(tmp_path / "out") if not name.startswith(".~save")] == ["out.prj"]
+        dataset.GetRasterBand(1).Fill(7)
+        gdal.ErrorReset()
+        gdal.PushErrorHandler("CPLQuietErrorHandler")
+        dataset = None
+        gdal.PopErrorHandler()
+        assert gdal.GetLastErrorType() == gdal.CE_Failure
+        assert gdal.GetLastErrorMsg() == "Please select an input file with only one or three layers."
+    finally:
+        gdal.UseExceptions()
+    assert files_in(tmp_path / "out") == {"out.prj": before["out.prj"]}
+
+
+def test_a_signal_while_a_created_dataset_is_open_leaves_nothing(tmp_path):
+    script = f"""
+import os, signal
+from osgeo import gdal
+dataset = gdal.GetDriverByName("ExportJPEG").Create({str(tmp_path / "out.jpg")!r}, 500, 400, 3, gdal.GDT_Byte)
+dataset.GetRasterBand(1).Fill(9)
+dataset.FlushCache()
+assert any(name.startswith(".~save") for name in os.listdir({str(tmp_path)!r}))
+os.kill(os.getpid(), signal.SIGTERM)
+"""
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert run.returncode == -signal.SIGTERM, run.stderr
+    assert os.listdir(tmp_path) == []
+
+
+def test_create_takes_a_mask_band_as_a_geotiff_does(tmp_path):
+    pixels = (np.indices((40, 60)).sum(axis=0) * 3 % 256).astype(np.uint8)
+    validity = np.full((40, 60), 255, dtype=np.uint8)
+    validity[10:20, 30:50] = 0
+    for driver, name in (("GTiff", "in.tif"), ("ExportJPEG", "out.jpg")):
+        (tmp_path / driver).mkdir()
+        dataset = gdal.GetDriverByName(driver).Create(str(tmp_path / driver / name), 60, 40, 1, gdal.GDT_Byte)
+        dataset.SetGeoTransform([0, 1, 0, 40, 0, -1])
+        dataset.GetRasterBand(1).WriteArray(pixels)
+        dataset.CreateMaskBand(gdal.GMF_PER_DATASET)
+        dataset.GetRasterBand(1).GetMaskBand().WriteArray(validity)
+        dataset = None
+    assert sorted(os.listdir(tmp_path / "ExportJPEG")) == ["out.jgw", "out.jpg", "out.jpg.aux.xml", "out.jpg.msk"]
+    (tmp_path / "cli").mkdir()
+    assert_same_files(tmp_path / "ExportJPEG", reference(tmp_path / "GTiff" / "in.tif", tmp_path / "cli" / "out.jpg"))
+
+
+@pytest.mark.parametrize("call", ["CreateCopy", "Create"])
+def test_virtual_files_are_refused_by_name(samples, call):
+    driver = gdal.GetDriverByName("ExportPNG")
+    with pytest.raises(RuntimeError, match="^Cannot write /vsimem/out.png: the ExportPNG driver writes files on disk"):
+        if call == "CreateCopy":
+            driver.CreateCopy("/vsimem/out.png", gdal.Open(str(samples / "rgb.tif")))
+        else:
+            driver.Create("/vsimem/out.png", 10, 10, 3, gdal.GDT_Byte)
+    assert gdal.ReadDir("/vsimem/") is None
