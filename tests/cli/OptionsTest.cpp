@@ -49,6 +49,12 @@ TEST_F(Options, CoQualityIsTheQualityParameter) {
     EXPECT_TRUE(Bytes("co.jpg") == Bytes("quality.jpg")) << option;
   }
   EXPECT_FALSE(Bytes("default.jpg") == Bytes("quality.jpg"));
+  // The bounds are accepted; the preference, which the module reads unchecked, keeps its range.
+  for (const std::string option :
+       {"--quality 1", "--quality 100", "-co QUALITY=100", "--pref jfif:num_quality=0"}) {
+    const ToolRun run = Run("-q " + option + " in.tif bound.jpg");
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+  }
 }
 
 TEST_F(Options, CoWorldfileSwitchesTheSideFiles) {

@@ -1,11 +1,13 @@
 #include "Export.h"
 
 #include <exception>
+#include <functional>
 
 #include "InputSource.h"
 #include "Messages.h"
 #include "SourceWarnings.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/JpegRecoding.h"
 #include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/rasters/HostRaster.h"
@@ -22,8 +24,12 @@ void ReportFailure(const std::string& message) {
 
 bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
                   boost::shared_ptr<tgrid::GriddedDataSource>& source, const std::string& output,
-                  const tamsor::raster::ParameterMap& parameters) {
-  return minihost::SaveAsTransaction(format, source, urilib::URI(minihost::FromUtf8(output)), parameters);
+                  const tamsor::raster::ParameterMap& parameters, minihost::JpegCoding coding) {
+  const std::wstring path = minihost::FromUtf8(output);
+  std::function<void()> recode;
+  if (coding != minihost::JpegCoding::AsWritten)
+    recode = [&path, coding] { minihost::RecodeJpeg(path, coding); };
+  return minihost::SaveAsTransaction(format, source, urilib::URI(path), parameters, recode);
 }
 
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
@@ -35,7 +41,7 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
     }
     boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.translateOptions);
     const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
-    if (SaveToOutput(*format, source, save.output, plan.parameters)) {
+    if (SaveToOutput(*format, source, save.output, plan.parameters, plan.jpegCoding)) {
       if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
         const bool png = std::string(plan.format->name) == "PNG";
         for (const std::string& warning : SavedFileWarnings(*raster, png, save.input, save.output))

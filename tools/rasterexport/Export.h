@@ -6,13 +6,16 @@
 #include <string>
 
 #include "ExportPlan.h"
+#include "minihost/files/JpegRecoding.h"
 
 // Saves save.input as save.output. False after printing why (ERROR: and, after a
 // refusal the command line can help with, a hint: line).
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save);
 
-// The module's SaveAs for one output, inside the host's save transaction: the
-// single place where a save is made.
+// The module's SaveAs for one output, inside the host's save transaction, the
+// JPEG then rewritten with coding before the commit: the single place where a
+// save is made.
 bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
                   boost::shared_ptr<tgrid::GriddedDataSource>& source, const std::string& output,
-                  const tamsor::raster::ParameterMap& parameters);
+                  const tamsor::raster::ParameterMap& parameters,
+                  minihost::JpegCoding coding = minihost::JpegCoding::AsWritten);

@@ -21,6 +21,7 @@ struct ExportPlan {
   tamsor::raster::ParameterMap parameters;
   std::vector<std::string> translateOptions;
   std::vector<minihost::PreferenceSetting> preferences;  // to be stored in this order
+  minihost::JpegCoding jpegCoding = minihost::JpegCoding::AsWritten;
 };
 
 // False with a message on a usage error. Parameters the format does not define

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "CreationOptions.h"
 #include "TranslateOptions.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
@@ -113,23 +114,17 @@ class Parser {
   }
   bool Quality(const std::string& text, const std::string& option) {
     unsigned long quality;
-    if (!ParseCount(text, quality)) return Fail(option + " needs a whole number, got '" + text + "'");
+    if (!ParseQuality(text, option, quality, message_)) return false;
     options_.parameters[L"Quality"] = quality;
     return true;
   }
   bool CreationOption(const std::string& text) {
     std::string key, value;
     if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
-    if (Upper(key) == "QUALITY") return Quality(value, "-co QUALITY");
-    if (Upper(key) == "WORLDFILE") {
-      // The module writes the projection file only with the world file; with
-      // no world file asked for, neither is written (the coordinate system
-      // stays in the .aux.xml, as with GDAL's own WORLDFILE=NO).
-      options_.preferences.push_back({"", "create_world_file", value, "-co " + text});
-      bool wanted;
-      if (minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
-        options_.preferences.push_back({"", "create_prj_file", value, "-co " + text});
-      }
+    if (const ::CreationOption* option = CreationOptionNamed(key)) {
+      const minihost::JpegCoding coding = options_.jpegCoding;
+      if (!option->apply(value, "-co " + text, options_, message_)) return false;
+      if (options_.jpegCoding != coding) options_.jpegCodingWhere = "-co " + text;
       return true;
     }
     options_.parameters[minihost::FromUtf8(key)] = ParameterValueFromText(value);

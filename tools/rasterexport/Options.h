@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/CreatableGridCoverageFormat.h"
+#include "minihost/files/JpegRecoding.h"
 
 struct Options {
   enum Action { Export, ListFormats, ShowVersion, ShowHelp };
@@ -22,7 +23,9 @@ struct Options {
   };
   std::vector<Preference> preferences;
   std::vector<std::string> preferenceFiles;
-  std::vector<std::string> translateOptions;  // handed to GDALTranslate as given
+  minihost::JpegCoding jpegCoding = minihost::JpegCoding::AsWritten;  // -co OPTIMIZE, -co PROGRESSIVE
+  std::string jpegCodingWhere;                                        // the option that chose it
+  std::vector<std::string> translateOptions;                          // handed to GDALTranslate as given
   std::vector<std::pair<std::string, std::string>> configOptions;
 };
 
