@@ -103,6 +103,20 @@ TEST_F(Options, OtherCoKeysAreParameters) {
   EXPECT_FALSE(Exists("other.png"));
 }
 
+TEST_F(Options, IfAndOoOpenTheInput) {
+  ASSERT_EQ(Run("-q in.tif plain.png").status, 0);
+  for (const std::string options : {"-if GTiff", "-if PNG -if GTiff", "-oo NUM_THREADS=2", "-stats"}) {
+    const ToolRun run = Run("-q " + options + " in.tif out.png");
+    ASSERT_EQ(run.status, 0) << options << ": " << run.err;
+    EXPECT_EQ(run.err, "") << options;
+    EXPECT_TRUE(Bytes("out.png") == Bytes("plain.png")) << options;
+  }
+  const ToolRun run = Run("-q -if PNG -if JPEG in.tif other.png");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ERROR: GDAL cannot open in.tif through PNG, JPEG.\n");
+  EXPECT_FALSE(Exists("other.png"));
+}
+
 TEST_F(Options, DoubleDashEndsTheOptions) {
   const ToolRun run = Run("-q -- in.tif -q.jpg");
   ASSERT_EQ(run.status, 0) << run.err;

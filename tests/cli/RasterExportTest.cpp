@@ -145,6 +145,13 @@ TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
       {"--pref nocolon a.tif b.jpg", "--pref needs CATEGORY:KEY=VALUE, got 'nocolon'"},
       {"-j 0 a.tif b.jpg", "-j needs a whole number from 1, got '0'"},
       {"a.tif b.jpg -srcwin 1 2 3", "-srcwin needs 4 values"},
+      {"a.tif b.jpg -gcp 1 2 3", "-gcp needs 4 values"},
+      {"-sds a.tif b.jpg",
+       "-sds (one output per subdataset) cannot apply: rasterexport saves one raster per INPUT; give the "
+       "subdataset's name as INPUT, as gdalinfo lists it"},
+      {"-if NoSuchDriver a.tif b.jpg",
+       "-if NoSuchDriver: GDAL has no driver of that name (gdalinfo --formats lists them)"},
+      {"-oo NOEQUALS a.tif b.jpg", "-oo needs NAME=VALUE, got 'NOEQUALS'"},
       {"-ot Octet a.tif b.jpg", "Unknown output pixel type: Octet."},
       {"-expand rgbx a.tif b.jpg", "Value rgbx unsupported. Only gray, rgb or rgba are supported."},
       {"a.tif b.tif missing-directory",

@@ -39,7 +39,7 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
       ReportFailure(minihost::ToUtf8(refusal));
       return false;
     }
-    boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.translateOptions);
+    boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.input);
     const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
     if (SaveToOutput(*format, source, save.output, plan.parameters, plan.jpegCoding)) {
       if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {

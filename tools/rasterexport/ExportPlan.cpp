@@ -148,14 +148,14 @@ bool PlanExport(const Options& options, ExportPlan& plan, std::vector<std::strin
   plan.batch = options.paths.size() > 2 || IsDirectory(options.paths.back());
   plan.quiet = options.quiet;
   plan.parameters = options.parameters;
-  plan.translateOptions = options.translateOptions;
+  plan.input = {options.openOptions, options.inputFormats, options.translateOptions};
   if (plan.batch && !IsDirectory(options.paths.back())) {
     message =
         "the last of several arguments must be an existing directory: '" + options.paths.back() + "' is not";
     return false;
   }
   if (!ChooseFormat(options, plan, message) || !PlanSaves(options, plan, message)) return false;
-  if (!plan.translateOptions.empty() && !CheckTranslateOptions(plan.translateOptions, message)) return false;
+  if (!CheckInputOpening(plan.input, message)) return false;
   if (!PlanPreferences(options, plan, warnings, message)) return false;
   if (!PlanJpegCoding(options, plan, warnings, message)) return false;
   WarnOfUndefinedParameters(plan, warnings);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalMessages.h"
 
 namespace {
 
@@ -105,4 +106,4 @@ void SetLineGuard(std::function<void()> before, std::function<void()> after) {
   guardAfter = std::move(after);
 }
 
-void RouteGdalMessages() { CPLSetErrorHandler(PrintGdalMessage); }
+void RouteGdalMessages() { minihost::SetGdalMessageHandler(PrintGdalMessage); }

@@ -170,11 +170,22 @@ class Parser {
     } else if (arg == "--config") {
       if (!Value(key) || !Value(value)) return Fail("--config needs KEY VALUE");
       options_.configOptions.emplace_back(key, value);
+    } else if (arg == "--debug") {
+      if (!Value(value)) return false;
+      options_.configOptions.emplace_back("CPL_DEBUG", value);
+    } else if (arg == "-oo") {
+      if (!Value(text)) return false;
+      if (!SplitAt(text, '=', key, value)) return Fail("-oo needs NAME=VALUE, got '" + text + "'");
+      options_.openOptions.push_back(text);
+    } else if (arg == "-if") {
+      if (!Value(text)) return false;
+      options_.inputFormats.push_back(text);
     } else {
       switch (TakeTranslateOption(args_, i_, options_.translateOptions, message_)) {
         case TranslateOption::Taken:
           return true;
         case TranslateOption::MissingValues:
+        case TranslateOption::Refused:
           return false;
         case TranslateOption::NotOne:
           return Fail("unknown option " + arg);

@@ -26,6 +26,8 @@ struct Options {
   minihost::JpegCoding jpegCoding = minihost::JpegCoding::AsWritten;  // -co OPTIMIZE, -co PROGRESSIVE
   std::string jpegCodingWhere;                                        // the option that chose it
   std::vector<std::string> translateOptions;                          // handed to GDALTranslate as given
+  std::vector<std::string> openOptions;   // -oo NAME=VALUE, for opening each input
+  std::vector<std::string> inputFormats;  // -if: the GDAL drivers that may open the inputs
   std::vector<std::pair<std::string, std::string>> configOptions;
 };
 
