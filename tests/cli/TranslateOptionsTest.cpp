@@ -270,3 +270,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// -b ... -b mask: the mask band is the alpha of grey or RGB, as GDAL's own PNG
+// of the same selection holds it; a JPEG gets it as its .msk.
+class MaskBandSelection : public TranslateOptions {
+ protected:
+  // RGB whose mask is 0 in the left third and 255 elsewhere.
+  std::string MaskedSource() {
+    const std::string path = MakeTiff("masked.tif", 61, 47, 3, GDT_Byte);
+    const DatasetPtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE));
+    EXPECT_EQ(dataset->CreateMaskBand(GMF_PER_DATASET), CE_None);
+    std::vector<uint8_t> mask(61 * 47);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = i % 61 < 20 ? 0 : 255;
+    EXPECT_EQ(dataset->GetRasterBand(1)->GetMaskBand()->RasterIO(GF_Write, 0, 0, 61, 47, mask.data(), 61, 47,
+                                                                 GDT_Byte, 0, 0),
+              CE_None);
+    return path;
+  }
+};
+
+TEST_F(MaskBandSelection, PngEqualsGdalsPngAndJpegGetsTheMask) {
+  const std::string source = MaskedSource();
+  const std::vector<std::vector<std::string>> selections = {
+      {"-b", "1", "-b", "2", "-b", "3", "-b", "mask"},
+      {"-b", "3", "-b", "2", "-b", "1", "-b", "mask,1", "-colorinterp_4", "alpha"},
+      {"-b", "2", "-b", "mask"},
+  };
+  for (const std::vector<std::string>& options : selections) {
+    SCOPED_TRACE(Joined(options));
+    ASSERT_TRUE(Translate(source, options, "PNG", Path("gdal.png")));
+    const clitest::ToolRun png = Run("-q " + Joined(options) + "masked.tif out.png");
+    ASSERT_EQ(png.status, 0) << png.err;
+    const testsupport::DecodedImage want =
+        testsupport::DecodePng(testsupport::ReadFileBytes(Path("gdal.png")));
+    const testsupport::DecodedImage have =
+        testsupport::DecodePng(testsupport::ReadFileBytes(Path("out.png")));
+    ASSERT_EQ(have.error, "");
+    EXPECT_EQ(have.channels, want.channels);
+    EXPECT_TRUE(have.pixels == want.pixels);
+
+    const clitest::ToolRun jpeg = Run("-q " + Joined(options) + "masked.tif out.jpg");
+    ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+    const DatasetPtr written(GDALDataset::Open(Path("out.jpg").c_str(), GDAL_OF_RASTER));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->GetRasterCount(), want.channels - 1);
+    const std::vector<uint8_t> mask = ReadBand(written->GetRasterBand(1)->GetMaskBand());
+    size_t differing = 0;
+    for (size_t i = 0; i < mask.size(); ++i) differing += mask[i] != (i % 61 < 20 ? 0 : 255);
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+}  // namespace

@@ -40,6 +40,20 @@ std::wstring LastGdalMessage(const std::string& fallback) {
   return minihost::FromUtf8(message != nullptr && *message != '\0' ? message : fallback);
 }
 
+// With -b mask last over two or four bands, the mask band is the alpha of grey
+// or RGB, as GDAL reads a grey+alpha or RGBA dataset; GDALTranslate leaves
+// that band's colour interpretation undefined (and ignores -colorinterp_N
+// for it), so it is made alpha here.
+void MarkMaskBandAsAlpha(GDALDatasetH translated, const std::vector<std::string>& options) {
+  std::string lastBand;
+  for (size_t i = 0; i + 1 < options.size(); ++i) {
+    if (options[i] == "-b") lastBand = options[++i];
+  }
+  const int count = GDALGetRasterCount(translated);
+  if ((count == 2 || count == 4) && (lastBand == "mask" || lastBand.rfind("mask,", 0) == 0))
+    GDALSetRasterColorInterpretation(GDALGetRasterBand(translated, count), GCI_AlphaBand);
+}
+
 // The translated VRT and the dataset it reads from, closed in that order.
 struct Translation {
   GDALDatasetH input = nullptr;
@@ -79,6 +93,7 @@ boost::shared_ptr<tgrid::GriddedDataSource> OpenInput(const std::string& input, 
   if (translated == nullptr) {
     error.Throw(__LINE__, LastGdalMessage("GDAL cannot translate " + input + ".").c_str());
   }
+  MarkMaskBandAsAlpha(translated, opening.translateOptions);
   translation->raster = minihost::GdalDataSource::Adopt(translated, input);
   return boost::shared_ptr<tgrid::GriddedDataSource>(translation, translation->raster.get());
 }
