@@ -34,6 +34,9 @@ class GdalDataSource : public HostRaster {
 
   long Width() const { return width_; }
   long Height() const { return height_; }
+  GDALDataset& Dataset() const { return *dataset_; }
+  // The GDAL band numbers of the host's bands (an alpha band that serves as the mask left out).
+  const std::vector<int>& GdalBands() const { return bands_; }
 
   // HostRaster
   const Georeferencing& GetGeoreferencing() const override { return georeferencing_; }

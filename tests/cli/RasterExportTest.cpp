@@ -2,6 +2,7 @@
 
 #include <ogr_spatialref.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,14 @@ class RasterExportRefusal : public RasterExport, public ::testing::WithParamInte
  protected:
   // Sizes too large to write are made sparse: no pixel is stored, and none is read before the refusal.
   std::string MakeSource(const Refused& r) {
+    if (r.bands == 0) {  // three bands of three types
+      const std::string vrt = Path("in.vrt");
+      std::ofstream(vrt) << "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\">"
+                            "<VRTRasterBand dataType=\"Byte\" band=\"1\"/>"
+                            "<VRTRasterBand dataType=\"Int16\" band=\"2\"/>"
+                            "<VRTRasterBand dataType=\"Float32\" band=\"3\"/></VRTDataset>";
+      return vrt;
+    }
     if (r.width * static_cast<double>(r.height) < 1e6)
       return MakeTiff("in.tif", r.width, r.height, r.bands, r.type, r.palette);
     const std::string path = Path("in.tif");
@@ -105,21 +114,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"twoBands", 8, 8, 2, GDT_Byte, false, "jpg png",
                 "Please select an input file with only one or three layers.",
-                "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+                "found 2 bands of type Byte (an alpha or mask band is not counted); -b chooses the bands, "
+                "e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour, and -b 1 -b 2 -b 3 -b mask adds the mask"},
         Refused{"fiveBands", 8, 8, 5, GDT_Byte, false, "jpg png",
                 "Please select an input file with only one or three layers.",
-                "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+                "found 5 bands of type Byte (an alpha or mask band is not counted); -b chooses the bands, "
+                "e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour, and -b 1 -b 2 -b 3 -b mask adds the mask"},
+        Refused{"mixedTypes", 8, 8, 0, GDT_Unknown, false, "jpg png",
+                "Make sure that input or output image data type must be unsigned 8 bit.",
+                "found 3 bands of type Byte, Int16, Float32; -ot Byte -scale converts the pixels to unsigned "
+                "8 bit"},
         Refused{"sixteenBit", 8, 8, 1, GDT_UInt16, false, "jpg png",
                 "Make sure that input or output image data type must be unsigned 8 bit.",
-                "-ot Byte -scale converts the pixels to unsigned 8 bit"},
-        Refused{"paletted", 8, 8, 1, GDT_Byte, true, "jpg", "Input image must be athematic",
-                "-expand rgb turns the colour table into colour bands, or save as PNG (-of PNG)"},
+                "found 1 band of type UInt16; -ot Byte -scale converts the pixels to unsigned 8 bit"},
+        Refused{
+            "paletted", 8, 8, 1, GDT_Byte, true, "jpg", "Input image must be athematic",
+            "band 1 has a colour table; -expand rgb turns the colour table into colour bands (-expand rgba "
+            "keeps its transparency as the mask)"},
         Refused{"tooWideForJpeg", 65536, 8, 1, GDT_Byte, false, "jpg",
                 "JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.",
-                "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
+                "found 65536 x 8 pixels; -outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
         Refused{"tooManyPixelsForPng", 16000, 16001, 1, GDT_Byte, false, "png",
                 "PNG output limited to 256 million pixels.",
-                "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"}),
+                "found 16000 x 16001 pixels; -outsize (e.g. -outsize 50% 50%) or -srcwin make the image "
+                "smaller"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {

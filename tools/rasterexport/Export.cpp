@@ -5,6 +5,7 @@
 
 #include "InputSource.h"
 #include "Messages.h"
+#include "SourceFacts.h"
 #include "SourceWarnings.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/JpegRecoding.h"
@@ -14,9 +15,10 @@
 
 namespace {
 
-void ReportFailure(const std::string& message) {
+// With the facts of the source that was refused, a hint line follows.
+void ReportFailure(const std::string& message, const SourceFacts* facts = nullptr) {
   PrintLine("ERROR: " + message);
-  const std::string hint = HintFor(message);
+  const std::string hint = facts != nullptr ? HintFor(message, *facts) : "";
   if (!hint.empty()) PrintLine("hint: " + hint);
 }
 
@@ -33,6 +35,8 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
 }
 
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+  SourceFacts facts;
+  bool opened = false;
   try {
     std::wstring refusal;
     if (!minihost::CheckOutputSet(save.input, minihost::FromUtf8(save.output), refusal)) {
@@ -40,12 +44,15 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
       return false;
     }
     boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.input);
+    opened = FactsOf(*source, facts);
     const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
     if (SaveToOutput(*format, source, save.output, plan.parameters, plan.jpegCoding)) {
       if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
         const bool png = std::string(plan.format->name) == "PNG";
         for (const std::string& warning : SavedFileWarnings(*raster, png, save.input, save.output))
           PrintLine("WARNING: " + warning);
+        const std::string colours = png ? ColourTableWarning(facts, save.input, save.output) : "";
+        if (!colours.empty()) PrintLine("WARNING: " + colours);
       }
       return true;
     }
@@ -53,7 +60,7 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
     ReportFailure(reason.empty() ? "writing " + save.output + " failed"
                                  : "cannot write " + minihost::ToUtf8(reason));
   } catch (const std::exception& error) {
-    ReportFailure(error.what());
+    ReportFailure(error.what(), opened ? &facts : nullptr);
   }
   return false;
 }

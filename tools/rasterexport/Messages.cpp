@@ -24,24 +24,6 @@ size_t PrintableSequence(const std::string& text, size_t i) {
   return control ? 0 : length;
 }
 
-struct Hint {
-  const char* message;
-  const char* hint;
-};
-
-const Hint kHints[] = {
-    {"Make sure that input or output image data type must be unsigned 8 bit.",
-     "-ot Byte -scale converts the pixels to unsigned 8 bit"},
-    {"Please select an input file with only one or three layers.",
-     "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
-    {"Input image must be athematic",
-     "-expand rgb turns the colour table into colour bands, or save as PNG (-of PNG)"},
-    {"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.",
-     "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
-    {"PNG output limited to 256 million pixels.",
-     "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
-};
-
 // GDAL repeats a warning for every block it reads; each is shown once per
 // input. Debug messages (CPL_DEBUG) are all shown.
 void CPL_STDCALL PrintGdalMessage(CPLErr level, CPLErrorNum, const char* message) {
@@ -77,13 +59,6 @@ std::string Printable(const std::string& bytes) {
     }
   }
   return out;
-}
-
-std::string HintFor(const std::string& message) {
-  for (const Hint& hint : kHints) {
-    if (message == hint.message) return hint.hint;
-  }
-  return "";
 }
 
 void PrintLine(const std::string& line) {

@@ -10,10 +10,6 @@
 // characters, bytes of no valid sequence) written as \xNN.
 std::string Printable(const std::string& bytes);
 
-// The hint line that follows one of the module's refusals: the options that
-// make the input exportable. Empty for any other message.
-std::string HintFor(const std::string& message);
-
 // Every line written to standard error goes through here, one at a time. In a
 // batch each line starts with the name of the input that the calling thread
 // is saving (see InputLabel).
