@@ -187,7 +187,16 @@ TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
   const ToolRun formats = Run("--formats");
   EXPECT_EQ(formats.status, 0);
   EXPECT_NE(formats.out.find("Export JPG JPEG"), std::string::npos) << formats.out;
-  EXPECT_NE(formats.out.find("Quality"), std::string::npos);
+  EXPECT_NE(formats.out.find(
+                "Quality: a whole number (unsigned long, type 2), default 87, at least 1, at most 100"),
+            std::string::npos)
+      << formats.out;
+  const ToolRun help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* line :
+       {"-co QUALITY=N             JPEG quality, 1 to 100 (default 87;", "-co OPTIMIZE=YES|NO",
+        "-co PROGRESSIVE=YES|NO", "-co WORLDFILE=YES|NO", "-b N|mask", "--debug"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
 }
 
 TEST_F(RasterExport, MissingInputExitsOne) {

@@ -37,4 +37,5 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
 // A parameter value from its text: digits → unsigned long, true/false → bool, else the text.
 boost::any ParameterValueFromText(const std::string& text);
 
-extern const char kUsage[];
+// The text of --help.
+std::string UsageText();
