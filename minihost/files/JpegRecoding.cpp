@@ -1,18 +1,15 @@
 #include "minihost/files/JpegRecoding.h"
 
-// libjpeg's header needs size_t and FILE declared first.
-#include <cstddef>
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include <cerrno>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
+
+// After <cstddef> and <cstdio>: libjpeg's header needs size_t and FILE.
+#include <jpeglib.h>
 
 #include "host/TerrException.h"
 #include "host/TfioFile.h"
