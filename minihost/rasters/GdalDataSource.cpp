@@ -332,7 +332,8 @@ void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundar
   if (readAheadEnabled && !readAhead_) {
     readAhead_.reset(new ReadAhead(
         width_, height_, GetStripLayout().stripRows, static_cast<int>(bands_.size()), pixelType_,
-        [this](long firstRow, long rows, tpxm::PixelBlock& chunk) {
+        [this, label = GdalMessageLabel()](long firstRow, long rows, tpxm::PixelBlock& chunk) {
+          const GdalMessageLabelScope labelled(label);
           TerrException chunkError(kFile, "minihost::GdalDataSource::ReadPixelBlock");
           ReadArea(tamsor::raster::GridBoundary(0, firstRow, width_ - 1, firstRow + rows - 1, nullptr), chunk,
                    pixelType_, chunkError);

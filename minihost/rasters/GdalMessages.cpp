@@ -9,8 +9,17 @@ namespace minihost {
 namespace {
 
 std::atomic<CPLErrorHandler> programHandler{nullptr};
+thread_local std::string threadLabel;
 
 }  // namespace
+
+const std::string& GdalMessageLabel() { return threadLabel; }
+
+GdalMessageLabelScope::GdalMessageLabelScope(const std::string& label) : previous_(threadLabel) {
+  threadLabel = label;
+}
+
+GdalMessageLabelScope::~GdalMessageLabelScope() { threadLabel = previous_; }
 
 void SetGdalMessageHandler(CPLErrorHandler handler) {
   programHandler = handler;

@@ -10,6 +10,24 @@
 
 namespace minihost {
 
+// The label of the work this thread does (a batch names the input), for the
+// program's handler to tell GDAL's messages apart. Work that a host call does
+// for a thread on a thread of its own (GdalDataSource's read-ahead) carries
+// the label of the thread it works for.
+const std::string& GdalMessageLabel();
+
+// While one lives, this thread's label is label.
+class GdalMessageLabelScope {
+ public:
+  explicit GdalMessageLabelScope(const std::string& label);
+  GdalMessageLabelScope(const GdalMessageLabelScope&) = delete;
+  GdalMessageLabelScope& operator=(const GdalMessageLabelScope&) = delete;
+  ~GdalMessageLabelScope();
+
+ private:
+  std::string previous_;
+};
+
 // Makes handler GDAL's handler for every thread (CPLSetErrorHandler) and the
 // one collectors pass warnings and debug messages on to. Null: GDAL's default.
 void SetGdalMessageHandler(CPLErrorHandler handler);

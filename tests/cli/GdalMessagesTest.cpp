@@ -2,6 +2,7 @@
 // once each as WARNING: lines, the ones gdal_translate prints for the same
 // command; its debug messages only with --debug.
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -57,6 +58,24 @@ TEST_F(GdalMessages, WarningsAreGdalTranslatesOnceEach) {
     const std::set<std::string> once(gdalLines.begin(), gdalLines.end());
     EXPECT_EQ(Lines(run.err, false), std::multiset<std::string>(once.begin(), once.end())) << run.err;
   }
+}
+
+TEST_F(GdalMessages, InABatchEachInputGetsItsOwnWarningsLabelled) {
+  std::filesystem::copy_file(Path("cut.jpg"), Path("cut2.jpg"));
+  std::filesystem::create_directory(Path("out"));
+  const clitest::ToolRun run = Run("-q -j 1 -of PNG cut.jpg cut2.jpg out");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const clitest::ShellRun gdal =
+      clitest::Shell("{ cd '" + dir_.Path() + "' && gdal_translate cut.jpg gdal.png 2>&1 >/dev/null; }");
+  const std::multiset<std::string> gdalLines = Lines(gdal.output, true);
+  const std::set<std::string> once(gdalLines.begin(), gdalLines.end());
+  ASSERT_FALSE(once.empty());
+  std::multiset<std::string> want = {"2 saved, 0 failed"};
+  for (const std::string& line : once) {
+    want.insert("cut.jpg: " + line);
+    want.insert("cut2.jpg: " + line);
+  }
+  EXPECT_EQ(Lines(run.err, false), want) << run.err;
 }
 
 TEST_F(GdalMessages, DebugMessagesOnlyWithDebug) {

@@ -14,7 +14,6 @@ namespace {
 
 std::mutex lineMutex;
 std::function<void()> guardBefore, guardAfter;
-thread_local std::string threadLabel;
 
 // The length of the valid UTF-8 sequence of a printable character at text[i], 0 when there is none.
 size_t PrintableSequence(const std::string& text, size_t i) {
@@ -35,7 +34,7 @@ void CPL_STDCALL PrintGdalMessage(CPLErr level, CPLErrorNum, const char* message
       new std::set<std::pair<std::string, std::string>>;
   {
     std::lock_guard<std::mutex> lock(seenMutex);
-    if (!seen->emplace(threadLabel, message).second) return;
+    if (!seen->emplace(minihost::GdalMessageLabel(), message).second) return;
   }
   PrintLine(std::string("WARNING: ") + message);
 }
@@ -62,8 +61,8 @@ std::string Printable(const std::string& bytes) {
 }
 
 void PrintLine(const std::string& line) {
-  const std::string text =
-      (threadLabel.empty() ? "" : Printable(threadLabel) + ": ") + Printable(line) + "\n";
+  const std::string& label = minihost::GdalMessageLabel();
+  const std::string text = (label.empty() ? "" : Printable(label) + ": ") + Printable(line) + "\n";
   std::lock_guard<std::mutex> lock(lineMutex);
   if (guardBefore) guardBefore();
   std::fputs(text.c_str(), stderr);
@@ -71,9 +70,7 @@ void PrintLine(const std::string& line) {
   if (guardAfter) guardAfter();
 }
 
-InputLabel::InputLabel(const std::string& input) : previous_(threadLabel) { threadLabel = input; }
-
-InputLabel::~InputLabel() { threadLabel = previous_; }
+InputLabel::InputLabel(const std::string& input) : label_(input) {}
 
 void SetLineGuard(std::function<void()> before, std::function<void()> after) {
   std::lock_guard<std::mutex> lock(lineMutex);
