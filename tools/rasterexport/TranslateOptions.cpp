@@ -14,7 +14,7 @@ struct Arity {
   const char* name;
   int values;
   Handling handling = Handling::HandOn;
-  const char* note = nullptr;  // why it is accepted or refused
+  const char* refusal = nullptr;  // the usage error of a refused option
 };
 
 const int kScaleValues = -1;  // -scale [src_min src_max [dst_min dst_max]]
@@ -51,7 +51,7 @@ const Arity kOptions[] = {
     {"-mo", 1},
     {"-norat", 0},
     {"-noxmp", 0},
-    {"-stats", 0, Handling::Accept, "the statistics are always written"},
+    {"-stats", 0, Handling::Accept},  // the statistics are always written
     {"-sds", 0, Handling::Refuse,
      "-sds (one output per subdataset) cannot apply: rasterexport saves one raster per INPUT; give the "
      "subdataset's name as INPUT, as gdalinfo lists it"},
@@ -85,7 +85,7 @@ TranslateOption TakeTranslateOption(const std::vector<std::string>& args, size_t
   const Arity* option = OptionOf(arg);
   if (option == nullptr) return TranslateOption::NotOne;
   if (option->handling == Handling::Refuse) {
-    message = option->note;
+    message = option->refusal;
     return TranslateOption::Refused;
   }
   if (option->handling == Handling::Accept) return TranslateOption::Taken;
