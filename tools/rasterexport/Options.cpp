@@ -7,7 +7,6 @@
 
 #include "CreationOptions.h"
 #include "TranslateOptions.h"
-#include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 
 namespace {
