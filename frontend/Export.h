@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExportPlan.h"
+#include "minihost/files/JpegRecoding.h"
 
 // Saves save.input as save.output. False after printing why (ERROR: and, after a
 // refusal the command line can help with, a hint: line).
@@ -19,8 +20,10 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save);
 bool SaveSource(const ExportPlan& plan, boost::shared_ptr<tgrid::GriddedDataSource>& source,
                 const ExportPlan::Save& save, std::vector<std::string>& warnings, std::string& failure);
 
-// The module's SaveAs for one output, inside the host's save transaction: the
-// single place where a save is made.
+// The module's SaveAs for one output, inside the host's save transaction, the
+// JPEG then rewritten with coding before the commit: the single place where a
+// save is made.
 bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
                   boost::shared_ptr<tgrid::GriddedDataSource>& source, const std::string& output,
-                  const tamsor::raster::ParameterMap& parameters);
+                  const tamsor::raster::ParameterMap& parameters,
+                  minihost::JpegCoding coding = minihost::JpegCoding::AsWritten);

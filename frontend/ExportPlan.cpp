@@ -1,5 +1,7 @@
 #include "ExportPlan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -105,6 +107,29 @@ bool PlanPreferences(const Options& options, ExportPlan& plan, std::vector<std::
   return true;
 }
 
+// The JPEG is rewritten once written: a stream output cannot be.
+bool PlanJpegCoding(const Options& options, ExportPlan& plan, std::vector<std::string>& warnings,
+                    std::string& message) {
+  if (options.jpegCoding == minihost::JpegCoding::AsWritten) return true;
+  if (std::string(plan.format->name) != "JPEG") {
+    warnings.push_back(options.jpegCodingWhere + " applies to JPEG only; the " + plan.format->name +
+                       " is written as usual");
+    return true;
+  }
+  for (const ExportPlan::Save& save : plan.saves) {
+    struct stat info;
+    const bool stream = save.output.rfind("/dev/", 0) == 0 || save.output.rfind("/vsistdout", 0) == 0 ||
+                        (::stat(save.output.c_str(), &info) == 0 && !S_ISREG(info.st_mode));
+    if (stream) {
+      message = options.jpegCodingWhere + " needs a file as OUTPUT, since the JPEG is rewritten once " +
+                "written: " + save.output + " is a stream";
+      return false;
+    }
+  }
+  plan.jpegCoding = options.jpegCoding;
+  return true;
+}
+
 }  // namespace
 
 std::string InputStem(const std::string& input) {
@@ -123,15 +148,16 @@ bool PlanExport(const Options& options, ExportPlan& plan, std::vector<std::strin
   plan.batch = options.paths.size() > 2 || IsDirectory(options.paths.back());
   plan.quiet = options.quiet;
   plan.parameters = options.parameters;
-  plan.translateOptions = options.translateOptions;
+  plan.input = {options.openOptions, options.inputFormats, options.translateOptions};
   if (plan.batch && !IsDirectory(options.paths.back())) {
     message =
         "the last of several arguments must be an existing directory: '" + options.paths.back() + "' is not";
     return false;
   }
   if (!ChooseFormat(options, plan, message) || !PlanSaves(options, plan, message)) return false;
-  if (!plan.translateOptions.empty() && !CheckTranslateOptions(plan.translateOptions, message)) return false;
+  if (!CheckInputOpening(plan.input, message)) return false;
   if (!PlanPreferences(options, plan, warnings, message)) return false;
+  if (!PlanJpegCoding(options, plan, warnings, message)) return false;
   WarnOfUndefinedParameters(plan, warnings);
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   plan.jobs = std::min<unsigned>(options.jobs != 0 ? options.jobs : processors,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Formats.h"
+#include "InputSource.h"
 #include "Options.h"
 #include "minihost/base/PreferenceStore.h"
 
@@ -19,8 +20,9 @@ struct ExportPlan {
   unsigned jobs = 1;   // saves at a time, at most one per input
   bool quiet = false;
   tamsor::raster::ParameterMap parameters;
-  std::vector<std::string> translateOptions;
+  InputOpening input;                                    // how each input is opened
   std::vector<minihost::PreferenceSetting> preferences;  // to be stored in this order
+  minihost::JpegCoding jpegCoding = minihost::JpegCoding::AsWritten;
 };
 
 // False with a message on a usage error. Parameters the format does not define

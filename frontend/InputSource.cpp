@@ -1,6 +1,7 @@
 #include "InputSource.h"
 
 #include <cpl_string.h>
+#include <gdal_priv.h>
 #include <gdal_utils.h>
 
 #include <memory>
@@ -23,12 +24,34 @@ TranslateOptionsPtr ParsedOptions(const std::vector<std::string>& options) {
   argv.AddString("-of");
   argv.AddString("VRT");
   CPLErrorReset();
-  return TranslateOptionsPtr(GDALTranslateOptionsNew(argv.List(), nullptr));
+  TranslateOptionsPtr parsed(GDALTranslateOptionsNew(argv.List(), nullptr));
+  // GDALTranslate warns about the request (a window partly or wholly outside
+  // the raster, ...) only when it is not quiet, which only GDAL's terminal
+  // progress makes it; the VRT is then made without any progress.
+  if (parsed) {
+    GDALTranslateOptionsSetProgress(parsed.get(), GDALTermProgress, nullptr);
+    GDALTranslateOptionsSetProgress(parsed.get(), nullptr, nullptr);
+  }
+  return parsed;
 }
 
 std::wstring LastGdalMessage(const std::string& fallback) {
   const char* message = CPLGetLastErrorMsg();
   return minihost::FromUtf8(message != nullptr && *message != '\0' ? message : fallback);
+}
+
+// With -b mask last over two or four bands, the mask band is the alpha of grey
+// or RGB, as GDAL reads a grey+alpha or RGBA dataset; GDALTranslate leaves
+// that band's colour interpretation undefined (and ignores -colorinterp_N
+// for it), so it is made alpha here.
+void MarkMaskBandAsAlpha(GDALDatasetH translated, const std::vector<std::string>& options) {
+  std::string lastBand;
+  for (size_t i = 0; i + 1 < options.size(); ++i) {
+    if (options[i] == "-b") lastBand = options[++i];
+  }
+  const int count = GDALGetRasterCount(translated);
+  if ((count == 2 || count == 4) && (lastBand == "mask" || lastBand.rfind("mask,", 0) == 0))
+    GDALSetRasterColorInterpretation(GDALGetRasterBand(translated, count), GCI_AlphaBand);
 }
 
 // The translated VRT and the dataset it reads from, closed in that order.
@@ -43,34 +66,34 @@ struct Translation {
 
 }  // namespace
 
-bool CheckTranslateOptions(const std::vector<std::string>& options, std::string& message) {
+bool CheckInputOpening(const InputOpening& opening, std::string& message) {
+  GDALAllRegister();
+  for (const std::string& driver : opening.drivers) {
+    if (GDALGetDriverByName(driver.c_str()) == nullptr) {
+      message = "-if " + driver + ": GDAL has no driver of that name (gdalinfo --formats lists them)";
+      return false;
+    }
+  }
+  if (opening.translateOptions.empty()) return true;
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  const bool parsed = ParsedOptions(options) != nullptr;
+  const bool parsed = ParsedOptions(opening.translateOptions) != nullptr;
   CPLPopErrorHandler();
   if (!parsed) message = minihost::ToUtf8(LastGdalMessage("GDAL does not accept the translate options"));
   return parsed;
 }
 
-boost::shared_ptr<tgrid::GriddedDataSource> OpenInput(const std::string& input,
-                                                      const std::vector<std::string>& options) {
-  if (options.empty()) return minihost::GdalDataSource::Open(input);
+boost::shared_ptr<tgrid::GriddedDataSource> OpenInput(const std::string& input, const InputOpening& opening) {
+  if (opening.translateOptions.empty())
+    return minihost::GdalDataSource::Open(input, opening.openOptions, opening.drivers);
   TerrException error("InputSource", "OpenInput");
-  static const bool registered = (GDALAllRegister(), true);
-  (void)registered;
   boost::shared_ptr<Translation> translation(new Translation);
-  CPLErrorReset();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  translation->input =
-      GDALOpenEx(input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-  CPLPopErrorHandler();
-  if (translation->input == nullptr) {
-    error.Throw(__LINE__, LastGdalMessage("GDAL cannot open " + input + ".").c_str());
-  }
-  const TranslateOptionsPtr parsed = ParsedOptions(options);
+  translation->input = minihost::OpenGdalDataset(input, opening.openOptions, opening.drivers);
+  const TranslateOptionsPtr parsed = ParsedOptions(opening.translateOptions);
   GDALDatasetH translated = parsed ? GDALTranslate("", translation->input, parsed.get(), nullptr) : nullptr;
   if (translated == nullptr) {
     error.Throw(__LINE__, LastGdalMessage("GDAL cannot translate " + input + ".").c_str());
   }
+  MarkMaskBandAsAlpha(translated, opening.translateOptions);
   translation->raster = minihost::GdalDataSource::Adopt(translated, input);
   return boost::shared_ptr<tgrid::GriddedDataSource>(translation, translation->raster.get());
 }

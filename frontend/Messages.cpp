@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalMessages.h"
 
 namespace {
 
 std::mutex lineMutex;
 std::function<void()> guardBefore, guardAfter;
-thread_local std::string threadLabel;
 
 // The length of the valid UTF-8 sequence of a printable character at text[i], 0 when there is none.
 size_t PrintableSequence(const std::string& text, size_t i) {
@@ -22,24 +22,6 @@ size_t PrintableSequence(const std::string& text, size_t i) {
   const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
   return control ? 0 : length;
 }
-
-struct Hint {
-  const char* message;
-  const char* hint;
-};
-
-const Hint kHints[] = {
-    {"Make sure that input or output image data type must be unsigned 8 bit.",
-     "-ot Byte -scale converts the pixels to unsigned 8 bit"},
-    {"Please select an input file with only one or three layers.",
-     "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
-    {"Input image must be athematic",
-     "-expand rgb turns the colour table into colour bands, or save as PNG (-of PNG)"},
-    {"JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.",
-     "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
-    {"PNG output limited to 256 million pixels.",
-     "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
-};
 
 // GDAL repeats a warning for every block it reads; each is shown once per
 // input. Debug messages (CPL_DEBUG) are all shown.
@@ -52,7 +34,7 @@ void CPL_STDCALL PrintGdalMessage(CPLErr level, CPLErrorNum, const char* message
       new std::set<std::pair<std::string, std::string>>;
   {
     std::lock_guard<std::mutex> lock(seenMutex);
-    if (!seen->emplace(threadLabel, message).second) return;
+    if (!seen->emplace(minihost::GdalMessageLabel(), message).second) return;
   }
   PrintLine(std::string("WARNING: ") + message);
 }
@@ -78,16 +60,9 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-std::string HintFor(const std::string& message) {
-  for (const Hint& hint : kHints) {
-    if (message == hint.message) return hint.hint;
-  }
-  return "";
-}
-
 void PrintLine(const std::string& line) {
-  const std::string text =
-      (threadLabel.empty() ? "" : Printable(threadLabel) + ": ") + Printable(line) + "\n";
+  const std::string& label = minihost::GdalMessageLabel();
+  const std::string text = (label.empty() ? "" : Printable(label) + ": ") + Printable(line) + "\n";
   std::lock_guard<std::mutex> lock(lineMutex);
   if (guardBefore) guardBefore();
   std::fputs(text.c_str(), stderr);
@@ -95,9 +70,7 @@ void PrintLine(const std::string& line) {
   if (guardAfter) guardAfter();
 }
 
-InputLabel::InputLabel(const std::string& input) : previous_(threadLabel) { threadLabel = input; }
-
-InputLabel::~InputLabel() { threadLabel = previous_; }
+InputLabel::InputLabel(const std::string& input) : label_(input) {}
 
 void SetLineGuard(std::function<void()> before, std::function<void()> after) {
   std::lock_guard<std::mutex> lock(lineMutex);
@@ -105,4 +78,4 @@ void SetLineGuard(std::function<void()> before, std::function<void()> after) {
   guardAfter = std::move(after);
 }
 
-void RouteGdalMessages() { CPLSetErrorHandler(PrintGdalMessage); }
+void RouteGdalMessages() { minihost::SetGdalMessageHandler(PrintGdalMessage); }

@@ -6,29 +6,27 @@
 #include <functional>
 #include <string>
 
+#include "minihost/rasters/GdalMessages.h"
+
 // The text with every byte that is not printable UTF-8 text (control
 // characters, bytes of no valid sequence) written as \xNN.
 std::string Printable(const std::string& bytes);
-
-// The hint line that follows one of the module's refusals: the options that
-// make the input exportable. Empty for any other message.
-std::string HintFor(const std::string& message);
 
 // Every line written to standard error goes through here, one at a time. In a
 // batch each line starts with the name of the input that the calling thread
 // is saving (see InputLabel).
 void PrintLine(const std::string& line);
 
-// While one exists, lines printed on this thread start with "<input>: ".
+// While one exists, lines printed on this thread, and GDAL's messages of the
+// work done for it on other threads, start with "<input>: ".
 class InputLabel {
  public:
   explicit InputLabel(const std::string& input);
-  ~InputLabel();
   InputLabel(const InputLabel&) = delete;
   InputLabel& operator=(const InputLabel&) = delete;
 
  private:
-  std::string previous_;
+  minihost::GdalMessageLabelScope label_;
 };
 
 // Called, under the lock that orders the lines, before and after a line is

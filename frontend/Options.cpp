@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "CreationOptions.h"
 #include "TranslateOptions.h"
-#include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 
-const char kUsage[] =
+namespace {
+
+const char kUsageHead[] =
     "Usage: rasterexport [options] INPUT OUTPUT\n"
     "       rasterexport [options] INPUT... DIRECTORY\n"
     "       rasterexport --formats | --version | --help\n"
@@ -22,27 +24,33 @@ const char kUsage[] =
     "Output:\n"
     "  -of FORMAT                JPEG (also JPG, JFIF) or PNG, in any case (default:\n"
     "                            from OUTPUT's extension: .jpg .jpeg .jfif -> JPEG,\n"
-    "                            .png -> PNG; a batch needs -of)\n"
-    "  -co QUALITY=N             JPEG quality, 1 to 100 (the Quality parameter)\n"
-    "  -co WORLDFILE=YES|NO      write the world file (the format's create_world_file;\n"
-    "                            NO also leaves out the projection file)\n"
-    "  -co PRJFILE=YES|NO        write the projection file (the format's create_prj_file)\n"
+    "                            .png -> PNG; a batch needs -of)\n";
+
+const char kUsageTail[] =
     "  -co KEY=VALUE             any other save parameter, as --param\n"
     "  --quality N               the same as -co QUALITY=N\n"
     "  --param KEY=VALUE         a save parameter (digits: unsigned long, true/false:\n"
     "                            bool, otherwise text)\n"
-    "  --pref CATEGORY:KEY=VALUE set a host preference, e.g. jfif:num_quality=92,\n"
-    "                            PNG:create_prj_file=false\n"
+    "  --pref CATEGORY:KEY=VALUE set a host preference, e.g. jfif:num_quality=92;\n"
+    "                            PNG:create_world_file=false and\n"
+    "                            PNG:create_prj_file=false together: no side file\n"
     "  --preferences FILE        read preferences from an INI file ([jfif], [PNG])\n"
     "\n"
+    "Input:\n"
+    "  -oo NAME=VALUE            a GDAL open option of the input, repeatable\n"
+    "  -if FORMAT                a GDAL driver that may open the input, repeatable\n"
+    "\n"
     "Selection and conversion, done by GDAL as gdal_translate does them:\n"
-    "  -b N (repeatable)  -mask N  -scale[_N] [src_min src_max [dst_min dst_max]]\n"
-    "  -exponent[_N] E  -unscale  -ot TYPE  -srcwin XOFF YOFF XSIZE YSIZE\n"
-    "  -projwin ULX ULY LRX LRY  -projwin_srs SRS  -outsize X[%] Y[%]  -tr XRES YRES\n"
+    "  -b N|mask (repeatable)  -mask N  -scale[_N] [src_min src_max [dst_min dst_max]]\n"
+    "  -exponent[_N] E  -unscale  -ot TYPE  -strict  -srcwin XOFF YOFF XSIZE YSIZE\n"
+    "  -epo  -eco  -projwin ULX ULY LRX LRY  -projwin_srs SRS  -outsize X[%] Y[%]\n"
+    "  -tr XRES YRES  -ovr LEVEL|AUTO|AUTO-N|NONE\n"
     "  -r nearest|bilinear|cubic|cubicspline|lanczos|average|rms|mode\n"
-    "  -expand gray|rgb|rgba  -a_srs SRS  -a_ullr ULX ULY LRX LRY  -a_nodata VALUE\n"
-    "  -colorinterp red,green,blue,alpha,gray,undefined,...  -colorinterp_N NAME\n"
-    "  --config KEY VALUE\n"
+    "  -expand gray|rgb|rgba  -a_srs SRS  -a_coord_epoch EPOCH  -a_ullr ULX ULY LRX LRY\n"
+    "  -a_nodata VALUE  -a_scale VALUE  -a_offset VALUE  -gcp PIXEL LINE X Y [Z]\n"
+    "  -nogcp  -colorinterp red,green,blue,alpha,gray,undefined,...  -colorinterp_N NAME\n"
+    "  -mo KEY=VALUE  -norat  -noxmp  -stats (accepted: statistics are always written)\n"
+    "  --config KEY VALUE  --debug on|off|CATEGORY\n"
     "\n"
     "Other options:\n"
     "  -j N                      saves at a time in a batch (default: processors)\n"
@@ -53,6 +61,36 @@ const char kUsage[] =
     "  --                        end of the options\n"
     "\n"
     "Exit status: 0 saved; 1 refused or failed (in a batch: any input); 2 usage error.\n";
+
+// "  -co QUALITY=N             JPEG quality, ..." from the table, the text wrapped at 80 columns.
+std::string CreationOptionLines() {
+  std::string lines;
+  for (const CreationOption& option : CreationOptions()) {
+    const std::string value = std::string(option.type) == "boolean" ? "YES|NO" : "N";
+    std::string line = "  -co " + std::string(option.key) + "=" + value;
+    line.resize(std::max<size_t>(line.size() + 1, 28), ' ');
+    std::string word;
+    for (const char* c = option.description;; ++c) {
+      if (*c != ' ' && *c != '\0') {
+        word += *c;
+        continue;
+      }
+      if (line.size() + word.size() > 80) {
+        lines += line.substr(0, line.size() - 1) + "\n";
+        line = std::string(28, ' ');
+      }
+      line += word + " ";
+      word.clear();
+      if (*c == '\0') break;
+    }
+    lines += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string UsageText() { return kUsageHead + CreationOptionLines() + kUsageTail; }
 
 namespace {
 
@@ -116,25 +154,17 @@ class Parser {
   }
   bool Quality(const std::string& text, const std::string& option) {
     unsigned long quality;
-    if (!ParseCount(text, quality)) return Fail(option + " needs a whole number, got '" + text + "'");
+    if (!ParseQuality(text, option, quality, message_)) return false;
     options_.parameters[L"Quality"] = quality;
     return true;
   }
   bool CreationOption(const std::string& text) {
     std::string key, value;
     if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
-    if (Upper(key) == "QUALITY") return Quality(value, "-co QUALITY");
-    for (const CreationPreference& preference : kCreationPreferences) {
-      if (Upper(key) != preference.option) continue;
-      options_.preferences.push_back({"", preference.key, value, "-co " + text});
-      // The module writes the projection file only with the world file; with
-      // no world file asked for, neither is written (the coordinate system
-      // stays in the .aux.xml, as with GDAL's own WORLDFILE=NO).
-      bool wanted;
-      if (std::string(preference.key) == "create_world_file" &&
-          minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
-        options_.preferences.push_back({"", "create_prj_file", value, "-co " + text});
-      }
+    if (const ::CreationOption* option = CreationOptionNamed(key)) {
+      const minihost::JpegCoding coding = options_.jpegCoding;
+      if (!option->apply(value, "-co " + text, options_, message_)) return false;
+      if (options_.jpegCoding != coding) options_.jpegCodingWhere = "-co " + text;
       return true;
     }
     options_.parameters[minihost::FromUtf8(key)] = ParameterValueFromText(value);
@@ -180,11 +210,22 @@ class Parser {
     } else if (arg == "--config") {
       if (!Value(key) || !Value(value)) return Fail("--config needs KEY VALUE");
       options_.configOptions.emplace_back(key, value);
+    } else if (arg == "--debug") {
+      if (!Value(value)) return false;
+      options_.configOptions.emplace_back("CPL_DEBUG", value);
+    } else if (arg == "-oo") {
+      if (!Value(text)) return false;
+      if (!SplitAt(text, '=', key, value)) return Fail("-oo needs NAME=VALUE, got '" + text + "'");
+      options_.openOptions.push_back(text);
+    } else if (arg == "-if") {
+      if (!Value(text)) return false;
+      options_.inputFormats.push_back(text);
     } else {
       switch (TakeTranslateOption(args_, i_, options_.translateOptions, message_)) {
         case TranslateOption::Taken:
           return true;
         case TranslateOption::MissingValues:
+        case TranslateOption::Refused:
           return false;
         case TranslateOption::NotOne:
           return Fail("unknown option " + arg);
@@ -216,11 +257,6 @@ boost::any ParameterValueFromText(const std::string& text) {
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& message) {
   return Parser(args, options, message).Parse();
 }
-
-const CreationPreference kCreationPreferences[] = {
-    {"WORLDFILE", "create_world_file", "Write the world file (NO also leaves out the projection file)"},
-    {"PRJFILE", "create_prj_file", "Write the projection file (YES also writes the world file)"},
-};
 
 bool ParseCreationOption(const std::string& text, Options& options, std::string& message) {
   const std::vector<std::string> none;

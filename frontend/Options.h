@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/CreatableGridCoverageFormat.h"
+#include "minihost/files/JpegRecoding.h"
 
 struct Options {
   enum Action { Export, ListFormats, ShowVersion, ShowHelp };
@@ -22,7 +23,11 @@ struct Options {
   };
   std::vector<Preference> preferences;
   std::vector<std::string> preferenceFiles;
-  std::vector<std::string> translateOptions;  // handed to GDALTranslate as given
+  minihost::JpegCoding jpegCoding = minihost::JpegCoding::AsWritten;  // -co OPTIMIZE, -co PROGRESSIVE
+  std::string jpegCodingWhere;                                        // the option that chose it
+  std::vector<std::string> translateOptions;                          // handed to GDALTranslate as given
+  std::vector<std::string> openOptions;   // -oo NAME=VALUE, for opening each input
+  std::vector<std::string> inputFormats;  // -if: the GDAL drivers that may open the inputs
   std::vector<std::pair<std::string, std::string>> configOptions;
 };
 
@@ -36,12 +41,5 @@ boost::any ParameterValueFromText(const std::string& text);
 // parameters and preferences; false with a message when it is malformed.
 bool ParseCreationOption(const std::string& text, Options& options, std::string& message);
 
-// The creation options that set a preference of the chosen format's category.
-struct CreationPreference {
-  const char* option;       // "WORLDFILE"
-  const char* key;          // "create_world_file"
-  const char* description;  // for option lists
-};
-extern const CreationPreference kCreationPreferences[2];
-
-extern const char kUsage[];
+// The text of --help.
+std::string UsageText();

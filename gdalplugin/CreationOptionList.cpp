@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <set>
 
-#include "Options.h"
+#include "CreationOptions.h"
 #include "minihost/base/Utf8.h"
 
 namespace {
@@ -43,10 +44,12 @@ const int kUnsignedLongType = 2;
 
 std::string CreationOptionList(const OutputFormat& format) {
   std::unique_ptr<CPLXMLNode, XmlDeleter> list(CPLCreateXMLNode(nullptr, CXT_Element, "CreationOptionList"));
+  std::set<std::string> listed;
   const auto definitions =
       format.create()->GetParameterDefinitions(boost::shared_ptr<tgrid::GriddedDataSource>());
   for (const auto& definition : definitions) {
     const std::string name = minihost::ToUtf8(definition.name);
+    listed.insert(Upper(name));
     const bool integer = definition.type == kUnsignedLongType;
     CPLXMLNode* option =
         AddOption(list.get(), Upper(name), integer ? "int" : "string", "The " + name + " parameter");
@@ -59,9 +62,12 @@ std::string CreationOptionList(const OutputFormat& format) {
     const std::string defaultText = UnsignedText(definition.defaultValue);
     if (!defaultText.empty()) CPLAddXMLAttributeAndValue(option, "default", defaultText.c_str());
   }
-  for (const CreationPreference& preference : kCreationPreferences) {
-    CPLXMLNode* option = AddOption(list.get(), preference.option, "boolean", preference.description);
-    CPLAddXMLAttributeAndValue(option, "default", "YES");
+  // The rest of the command line's -co table that applies to this format
+  // (QUALITY is the module's own parameter, listed above with its bounds).
+  for (const CreationOption& tableOption : CreationOptions()) {
+    if (!CreationOptionAppliesTo(tableOption, format.name)) continue;
+    if (listed.count(tableOption.key) != 0) continue;
+    AddOption(list.get(), tableOption.key, tableOption.type, tableOption.description);
   }
   char* text = CPLSerializeXMLTree(list.get());
   const std::string xml = text != nullptr ? text : "";

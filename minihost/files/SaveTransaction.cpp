@@ -15,11 +15,13 @@ namespace minihost {
 
 bool SaveAsTransaction(tamsor::raster::CreatableGridCoverageFormat& format,
                        boost::shared_ptr<tgrid::GriddedDataSource>& source, const urilib::URI& uri,
-                       const tamsor::raster::ParameterMap& parameters) {
+                       const tamsor::raster::ParameterMap& parameters,
+                       const std::function<void()>& beforeCommit) {
   saveset::SaveScope save(true);
   bool saved = false;
   try {
     saved = format.SaveAs(source, uri, parameters);
+    if (saved && beforeCommit) beforeCommit();
   } catch (...) {
     save.Discard();
     throw;

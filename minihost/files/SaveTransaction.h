@@ -22,6 +22,7 @@
 // into; such a save writes no side files and removes nothing.
 
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <string>
 
 #include "host/CreatableGridCoverageFormat.h"
@@ -30,10 +31,14 @@ namespace minihost {
 
 // format.SaveAs(source, uri, parameters) inside a save transaction: commits
 // on true, discards on false or an exception (which passes on). False also
-// when the commit fails (SaveFailureReason says why).
+// when the commit fails (SaveFailureReason says why). beforeCommit, when
+// given, runs after SaveAs returned true, with the save still open, so that
+// what it rewrites through the file layer is part of the set; an exception
+// from it discards the set too.
 bool SaveAsTransaction(tamsor::raster::CreatableGridCoverageFormat& format,
                        boost::shared_ptr<tgrid::GriddedDataSource>& source, const urilib::URI& uri,
-                       const tamsor::raster::ParameterMap& parameters);
+                       const tamsor::raster::ParameterMap& parameters,
+                       const std::function<void()>& beforeCommit = std::function<void()>());
 
 // For a writer that creates a file of the save by its own means (not through
 // tfio_fopen): adds finalPath to the current save's set and returns the

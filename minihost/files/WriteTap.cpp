@@ -25,6 +25,8 @@ struct Registry {
   std::vector<Entry> entries;
 };
 
+thread_local bool untapped = false;
+
 Registry& TheRegistry() {
   static Registry* registry = new Registry;
   return *registry;
@@ -118,6 +120,10 @@ void TappedFile::Abandon() {
   changed_.notify_all();
 }
 
+UntappedWrites::UntappedWrites() : previous_(untapped) { untapped = true; }
+
+UntappedWrites::~UntappedWrites() { untapped = previous_; }
+
 void SetTapConsumer(TapConsumer consumer) {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
@@ -146,6 +152,7 @@ size_t TapWrite(FILE* stream, const void* data, size_t itemSize, size_t items) {
                                               return true;
                                             }),
                              registry.entries.end());
+      if (untapped) return items;
       const int descriptor = ::fileno(stream);
       struct stat info;
       if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return items;

@@ -69,6 +69,18 @@ typedef std::shared_ptr<void> (*TapConsumer)(const uint8_t* firstBytes, size_t s
 // Installs the consumer of new files (null: tap nothing).
 void SetTapConsumer(TapConsumer consumer);
 
+// While one exists, the files this thread starts writing are not tapped.
+class UntappedWrites {
+ public:
+  UntappedWrites();
+  ~UntappedWrites();
+  UntappedWrites(const UntappedWrites&) = delete;
+  UntappedWrites& operator=(const UntappedWrites&) = delete;
+
+ private:
+  bool previous_;
+};
+
 // Called by tfio_fwrite with what it wrote; returns items.
 size_t TapWrite(FILE* stream, const void* data, size_t itemSize, size_t items);
 

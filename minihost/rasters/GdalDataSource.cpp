@@ -12,6 +12,7 @@
 
 #include "host/TerrException.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/rasters/GdalMessages.h"
 #include "minihost/rasters/GdalMetadata.h"
 #include "minihost/rasters/NodataMask.h"
 
@@ -20,6 +21,7 @@ namespace minihost {
 namespace {
 
 const char kFile[] = "GdalDataSource";
+const wchar_t kReadFailed[] = L"GDAL could not read the raster.";
 
 int PixelTypeOf(GDALDataType type) {
   switch (type) {
@@ -72,43 +74,13 @@ AttributeTable::FieldType FieldTypeOf(GDALRATFieldType type) {
   }
 }
 
-std::wstring LastGdalMessage(const std::wstring& fallback) {
-  const char* message = CPLGetLastErrorMsg();
-  return message != nullptr && *message != '\0' ? FromUtf8(message) : fallback;
-}
-
-// The first failure GDAL reports on this thread while it lives (GDAL may reset
-// its last error before a failed read returns); warnings go on as usual.
-class FirstGdalFailure {
- public:
-  FirstGdalFailure() { CPLPushErrorHandlerEx(&Collect, this); }
-  FirstGdalFailure(const FirstGdalFailure&) = delete;
-  FirstGdalFailure& operator=(const FirstGdalFailure&) = delete;
-  ~FirstGdalFailure() { CPLPopErrorHandler(); }
-  bool Caught() const { return !message_.empty(); }
-  std::wstring Message() const {
-    return message_.empty() ? LastGdalMessage(L"GDAL could not read the raster.") : FromUtf8(message_);
-  }
-
- private:
-  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum number, const char* message) {
-    auto* self = static_cast<FirstGdalFailure*>(CPLGetErrorHandlerUserData());
-    if (level < CE_Failure) {
-      CPLDefaultErrorHandler(level, number, message);
-    } else if (self->message_.empty() && message != nullptr) {
-      self->message_ = message;
-    }
-  }
-  std::string message_;
-};
-
 // GDAL's message for a failed read of every band over a window. A read decoded
 // on GDAL's worker threads reports its failure there, so the window is read
 // once more on this thread through a handle of the file without them.
 std::wstring ReadFailure(GDALDataset& dataset, int x, int y, int columns, int rows, std::vector<int> bands,
-                         GDALDataType type, const FirstGdalFailure& failure) {
-  if (failure.Caught()) return failure.Message();
-  const FirstGdalFailure again;
+                         GDALDataType type, const GdalFailureCollector& failure) {
+  if (failure.Caught()) return failure.Message(kReadFailed);
+  const GdalFailureCollector again;
   GDALDataset* plain = GDALDataset::Open(dataset.GetDescription(), GDAL_OF_RASTER | GDAL_OF_READONLY);
   bool failedAgain = false;
   if (plain != nullptr) {
@@ -118,7 +90,7 @@ std::wstring ReadFailure(GDALDataset& dataset, int x, int y, int columns, int ro
                                   static_cast<int>(bands.size()), bands.data(), 0, 0, 0, nullptr) != CE_None;
     GDALClose(plain);
   }
-  return failedAgain && again.Caught() ? again.Message() : failure.Message();
+  return failedAgain && again.Caught() ? again.Message(kReadFailed) : failure.Message(kReadFailed);
 }
 
 // The part of an area that lies inside the image, and where it starts in the area.
@@ -161,13 +133,13 @@ void ReadBandClamped(GDALRasterBand& band, const Inside& inside, long columns, l
                      unsigned char* out, TerrException& error) {
   const size_t sample = static_cast<size_t>(GDALGetDataTypeSizeBytes(type));
   const size_t offset = (static_cast<size_t>(inside.top) * columns + inside.left) * sample;
-  const FirstGdalFailure failure;
+  const GdalFailureCollector failure;
   if (band.RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),
                     static_cast<int>(inside.columns), static_cast<int>(inside.rows), out + offset,
                     static_cast<int>(inside.columns), static_cast<int>(inside.rows), type,
                     static_cast<GSpacing>(sample), static_cast<GSpacing>(columns * sample),
                     nullptr) != CE_None) {
-    error.Throw(__LINE__, failure.Message().c_str());
+    error.Throw(__LINE__, failure.Message(kReadFailed).c_str());
   }
   if (inside.columns != columns || inside.rows != rows) RepeatEdges(out, columns, rows, inside, sample);
 }
@@ -213,23 +185,35 @@ void SetGdalReadAhead(bool enabled) { readAheadEnabled = enabled; }
 
 void SetGdalDecodeOnAllCores(bool enabled) { decodeOnAllCores = enabled; }
 
-boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) {
+GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::string>& openOptions,
+                             const std::vector<std::string>& drivers) {
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
-  TerrException error(kFile, "minihost::GdalDataSource::Open");
+  TerrException error(kFile, "minihost::OpenGdalDataset");
+  CPLStringList options, allowed;
+  for (const std::string& option : openOptions) options.AddString(option.c_str());
+  for (const std::string& driver : drivers) allowed.AddString(driver.c_str());
+  const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
   CPLErrorReset();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  const GdalFailureCollector failure;
+  GDALDataset* dataset = GDALDataset::Open(path.c_str(), flags, allowed.List(), options.List());
   if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset)) {
     GDALClose(dataset);
-    const char* const options[] = {"NUM_THREADS=ALL_CPUS", nullptr};
-    dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, options);
+    options.SetNameValue("NUM_THREADS", "ALL_CPUS");
+    dataset = GDALDataset::Open(path.c_str(), flags, allowed.List(), options.List());
   }
-  CPLPopErrorHandler();
   if (dataset == nullptr) {
-    error.Throw(__LINE__, LastGdalMessage(L"GDAL cannot open " + FromUtf8(path) + L".").c_str());
+    std::string through;
+    for (const std::string& driver : drivers) through += (through.empty() ? " through " : ", ") + driver;
+    error.Throw(__LINE__, failure.Message(L"GDAL cannot open " + FromUtf8(path + through) + L".").c_str());
   }
-  return Adopt(GDALDataset::ToHandle(dataset), path);
+  return GDALDataset::ToHandle(dataset);
+}
+
+boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path,
+                                                       const std::vector<std::string>& openOptions,
+                                                       const std::vector<std::string>& drivers) {
+  return Adopt(OpenGdalDataset(path, openOptions, drivers), path);
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Adopt(GDALDatasetH handle, const std::string& description) {
@@ -298,6 +282,7 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
     char* wkt = nullptr;
     if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) georeferencing_.projectionWkt = wkt;
     CPLFree(wkt);
+    georeferencing_.coordinateEpoch = srs->GetCoordinateEpoch();
   }
   ReadGdalGcps(*dataset_, georeferencing_);
 }
@@ -357,7 +342,8 @@ void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundar
   if (readAheadEnabled && !readAhead_) {
     readAhead_.reset(new ReadAhead(
         width_, height_, GetStripLayout().stripRows, static_cast<int>(bands_.size()), pixelType_,
-        [this](long firstRow, long chunkRows, tpxm::PixelBlock& chunk) {
+        [this, label = GdalMessageLabel()](long firstRow, long chunkRows, tpxm::PixelBlock& chunk) {
+          const GdalMessageLabelScope labelled(label);
           TerrException chunkError(kFile, "minihost::GdalDataSource::ReadPixelBlock");
           ReadArea(tamsor::raster::GridBoundary(0, firstRow, width_ - 1, firstRow + chunkRows - 1, nullptr),
                    chunk, pixelType_, chunkError);
@@ -381,7 +367,7 @@ void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::Pi
   const GSpacing lineSpace = static_cast<GSpacing>(columns * sample);
   const size_t offset = static_cast<size_t>(inside.top) * columns * sample + inside.left * sample;
   std::vector<unsigned char*> buffers = target->GetBandBuffers();
-  const FirstGdalFailure failure;
+  const GdalFailureCollector failure;
   // Every band in one call, straight into the block's buffers.
   if (!buffers.empty() &&
       dataset_->RasterIO(GF_Read, static_cast<int>(inside.x0), static_cast<int>(inside.y0),

@@ -19,9 +19,10 @@ class NodataMask;
 
 class GdalDataSource : public HostRaster {
  public:
-  // Opens the raster at a UTF-8 path read-only; raises TerrError with GDAL's
-  // message when it cannot be opened.
-  static boost::shared_ptr<GdalDataSource> Open(const std::string& path);
+  // Opens the raster at a UTF-8 path as OpenGdalDataset does.
+  static boost::shared_ptr<GdalDataSource> Open(const std::string& path,
+                                                const std::vector<std::string>& openOptions = {},
+                                                const std::vector<std::string>& drivers = {});
   // Takes over an open dataset (e.g. a VRT that GDALTranslate made) and closes
   // it when the raster is destroyed; description names it in messages. Raises
   // TerrError, after closing it, when it has no raster bands.
@@ -36,6 +37,9 @@ class GdalDataSource : public HostRaster {
 
   long Width() const { return width_; }
   long Height() const { return height_; }
+  GDALDataset& Dataset() const { return *dataset_; }
+  // The GDAL band numbers of the host's bands (an alpha band that serves as the mask left out).
+  const std::vector<int>& GdalBands() const { return bands_; }
 
   // HostRaster
   const Georeferencing& GetGeoreferencing() const override { return georeferencing_; }
@@ -84,6 +88,13 @@ class GdalDataSource : public HostRaster {
   RasterMetadata metadata_;
   std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
 };
+
+// Opens the dataset at a UTF-8 path read-only with GDAL's open options
+// (NAME=VALUE), through the drivers named (any when none). GDAL's warnings go
+// to the program's handler (SetGdalMessageHandler). Raises TerrError with
+// GDAL's message when it cannot be opened. The caller closes the dataset.
+GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::string>& openOptions = {},
+                             const std::vector<std::string>& drivers = {});
 
 // From now on GDAL's block cache is sized to what the rasters opened need for
 // their strips (memory that follows the width), not GDAL's default share of RAM.

@@ -22,8 +22,9 @@ struct GroundControlPoint {
 struct Georeferencing {
   bool hasGeoTransform = false;
   std::array<double, 6> geoTransform{{0, 1, 0, 0, 0, 1}};
-  std::string projectionWkt;  // OGC WKT of the map CRS; empty when none
-  bool gridCrs = true;        // the boundary's CRS is a tamsor::raster::GridCRS
+  std::string projectionWkt;   // OGC WKT of the map CRS; empty when none
+  double coordinateEpoch = 0;  // of a dynamic CRS, in decimal years; 0 when none
+  bool gridCrs = true;         // the boundary's CRS is a tamsor::raster::GridCRS
   std::vector<GroundControlPoint> gcps;
   std::string gcpProjectionWkt;  // OGC WKT of the GCPs' SRS; empty when none
   std::string gcpAxisMapping;    // the SRS axis of each data axis, as "2,1"; empty for the SRS's order

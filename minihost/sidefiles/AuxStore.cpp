@@ -120,7 +120,16 @@ bool AuxDocument::Save(const std::wstring& path, std::wstring& message) const {
   return WriteFileAtomically(path, Serialize(), message);
 }
 
-void AuxDocument::SetSrs(const std::string& wkt) { SetDatasetElement(root_, "SRS", wkt); }
+void AuxDocument::SetSrs(const std::string& wkt, double coordinateEpoch) {
+  SetDatasetElement(root_, "SRS", wkt);
+  if (coordinateEpoch == 0) return;
+  // Attributes lead an element's children.
+  CPLXMLNode* srs = FindChild(root_, "SRS");
+  CPLXMLNode* epoch = CPLCreateXMLNode(nullptr, CXT_Attribute, "coordinateEpoch");
+  CPLCreateXMLNode(epoch, CXT_Text, RoundTripText(coordinateEpoch).c_str());
+  epoch->psNext = srs->psChild;
+  srs->psChild = epoch;
+}
 
 void AuxDocument::SetGeoTransform(const std::array<double, 6>& geoTransform) {
   std::string text;

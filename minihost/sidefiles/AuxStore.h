@@ -30,7 +30,8 @@ class AuxDocument {
   bool Save(const std::wstring& path, std::wstring& message) const;
   std::string Serialize() const;
 
-  void SetSrs(const std::string& wkt);
+  // The coordinate epoch (decimal years) is written when it is not 0.
+  void SetSrs(const std::string& wkt, double coordinateEpoch = 0);
   void SetGeoTransform(const std::array<double, 6>& geoTransform);
   // The GCPs with the OGC WKT of their SRS (empty: none) and its data axis mapping ("2,1"; empty: none).
   void SetGcps(const std::vector<GroundControlPoint>& gcps, const std::string& wkt,

@@ -100,7 +100,8 @@ void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
       layers.dataset.empty()) {
     return;
   }
-  if (!georeferencing.projectionWkt.empty()) layers.aux.SetSrs(georeferencing.projectionWkt);
+  if (!georeferencing.projectionWkt.empty())
+    layers.aux.SetSrs(georeferencing.projectionWkt, georeferencing.coordinateEpoch);
   if (georeferencing.hasGeoTransform) layers.aux.SetGeoTransform(georeferencing.geoTransform);
   if (!georeferencing.gcps.empty()) {
     layers.aux.SetGcps(georeferencing.gcps, georeferencing.gcpProjectionWkt, georeferencing.gcpAxisMapping);

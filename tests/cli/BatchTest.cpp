@@ -42,10 +42,11 @@ TEST_F(Batch, OneBadInputOfFiveFailsAloneAndIsNamed) {
   const std::string out = MakeDirectory("out");
   const ToolRun run = Run("-of PNG " + Joined(inputs) + "out");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "deep.tif: ERROR: Make sure that input or output image data type must be unsigned 8 bit.\n"
-            "deep.tif: hint: -ot Byte -scale converts the pixels to unsigned 8 bit\n"
-            "4 saved, 1 failed\n");
+  EXPECT_EQ(
+      run.err,
+      "deep.tif: ERROR: Make sure that input or output image data type must be unsigned 8 bit.\n"
+      "deep.tif: hint: found 1 band of type UInt16; -ot Byte -scale converts the pixels to unsigned 8 bit\n"
+      "4 saved, 1 failed\n");
   EXPECT_EQ(LastProgress(run.out), "5/5 files, 100%\n");
 
   // The others are what single saves of them write.

@@ -49,6 +49,12 @@ TEST_F(Options, CoQualityIsTheQualityParameter) {
     EXPECT_TRUE(Bytes("co.jpg") == Bytes("quality.jpg")) << option;
   }
   EXPECT_FALSE(Bytes("default.jpg") == Bytes("quality.jpg"));
+  // The bounds are accepted; the preference, which the module reads unchecked, keeps its range.
+  for (const std::string option :
+       {"--quality 1", "--quality 100", "-co QUALITY=100", "--pref jfif:num_quality=0"}) {
+    const ToolRun run = Run("-q " + option + " in.tif bound.jpg");
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+  }
 }
 
 TEST_F(Options, CoWorldfileSwitchesTheSideFiles) {
@@ -96,6 +102,20 @@ TEST_F(Options, OtherCoKeysAreParameters) {
   EXPECT_NE(run.err.find("ERROR: Wrong type for value provided as parameter: BlockWidth\n"),
             std::string::npos)
       << run.err;
+  EXPECT_FALSE(Exists("other.png"));
+}
+
+TEST_F(Options, IfAndOoOpenTheInput) {
+  ASSERT_EQ(Run("-q in.tif plain.png").status, 0);
+  for (const std::string options : {"-if GTiff", "-if PNG -if GTiff", "-oo NUM_THREADS=2", "-stats"}) {
+    const ToolRun run = Run("-q " + options + " in.tif out.png");
+    ASSERT_EQ(run.status, 0) << options << ": " << run.err;
+    EXPECT_EQ(run.err, "") << options;
+    EXPECT_TRUE(Bytes("out.png") == Bytes("plain.png")) << options;
+  }
+  const ToolRun run = Run("-q -if PNG -if JPEG in.tif other.png");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ERROR: GDAL cannot open in.tif through PNG, JPEG.\n");
   EXPECT_FALSE(Exists("other.png"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <ogr_spatialref.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,14 @@ class RasterExportRefusal : public RasterExport, public ::testing::WithParamInte
  protected:
   // Sizes too large to write are made sparse: no pixel is stored, and none is read before the refusal.
   std::string MakeSource(const Refused& r) {
+    if (r.bands == 0) {  // three bands of three types
+      const std::string vrt = Path("in.vrt");
+      std::ofstream(vrt) << "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\">"
+                            "<VRTRasterBand dataType=\"Byte\" band=\"1\"/>"
+                            "<VRTRasterBand dataType=\"Int16\" band=\"2\"/>"
+                            "<VRTRasterBand dataType=\"Float32\" band=\"3\"/></VRTDataset>";
+      return vrt;
+    }
     if (r.width * static_cast<double>(r.height) < 1e6)
       return MakeTiff("in.tif", r.width, r.height, r.bands, r.type, r.palette);
     const std::string path = Path("in.tif");
@@ -108,21 +117,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"twoBands", 8, 8, 2, GDT_Byte, false, "jpg png",
                 "Please select an input file with only one or three layers.",
-                "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+                "found 2 bands of type Byte (an alpha or mask band is not counted); -b chooses the bands, "
+                "e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour, and -b 1 -b 2 -b 3 -b mask adds the mask"},
         Refused{"fiveBands", 8, 8, 5, GDT_Byte, false, "jpg png",
                 "Please select an input file with only one or three layers.",
-                "-b chooses the bands, e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour"},
+                "found 5 bands of type Byte (an alpha or mask band is not counted); -b chooses the bands, "
+                "e.g. -b 1 for grey or -b 4 -b 3 -b 2 for colour, and -b 1 -b 2 -b 3 -b mask adds the mask"},
+        Refused{"mixedTypes", 8, 8, 0, GDT_Unknown, false, "jpg png",
+                "Make sure that input or output image data type must be unsigned 8 bit.",
+                "found 3 bands of type Byte, Int16, Float32; -ot Byte -scale converts the pixels to unsigned "
+                "8 bit"},
         Refused{"sixteenBit", 8, 8, 1, GDT_UInt16, false, "jpg png",
                 "Make sure that input or output image data type must be unsigned 8 bit.",
-                "-ot Byte -scale converts the pixels to unsigned 8 bit"},
-        Refused{"paletted", 8, 8, 1, GDT_Byte, true, "jpg", "Input image must be athematic",
-                "-expand rgb turns the colour table into colour bands, or save as PNG (-of PNG)"},
+                "found 1 band of type UInt16; -ot Byte -scale converts the pixels to unsigned 8 bit"},
+        Refused{
+            "paletted", 8, 8, 1, GDT_Byte, true, "jpg", "Input image must be athematic",
+            "band 1 has a colour table; -expand rgb turns the colour table into colour bands (-expand rgba "
+            "keeps its transparency as the mask)"},
         Refused{"tooWideForJpeg", 65536, 8, 1, GDT_Byte, false, "jpg",
                 "JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.",
-                "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
+                "found 65536 x 8 pixels; -outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"},
         Refused{"tooManyPixelsForPng", 16000, 16001, 1, GDT_Byte, false, "png",
                 "PNG output limited to 256 million pixels.",
-                "-outsize (e.g. -outsize 50% 50%) or -srcwin make the image smaller"}),
+                "found 16000 x 16001 pixels; -outsize (e.g. -outsize 50% 50%) or -srcwin make the image "
+                "smaller"}),
     ::testing::PrintToStringParamName());
 
 TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
@@ -136,13 +154,25 @@ TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
       {"a.tif b.xyz", "cannot tell the format from 'b.xyz'; use -of JPEG or -of PNG"},
       {"-of GIF a.tif b.jpg", "unknown output format 'GIF' (JPEG, JFIF, JPG, PNG)"},
       {"-of Export a.tif b.jpg", "unknown output format 'Export' (JPEG, JFIF, JPG, PNG)"},
-      {"--quality x a b.jpg", "--quality needs a whole number, got 'x'"},
-      {"-co QUALITY=high a b.jpg", "-co QUALITY needs a whole number, got 'high'"},
+      {"--quality x a b.jpg", "--quality needs a whole number from 1 to 100, got 'x'"},
+      {"--quality 0 a b.jpg", "--quality needs a whole number from 1 to 100, got '0'"},
+      {"--quality 1.5 a b.jpg", "--quality needs a whole number from 1 to 100, got '1.5'"},
+      {"-co QUALITY=high a b.jpg", "-co QUALITY=high needs a whole number from 1 to 100, got 'high'"},
+      {"-co QUALITY=101 a b.jpg", "-co QUALITY=101 needs a whole number from 1 to 100, got '101'"},
+      {"-co quality=-5 a b.jpg", "-co quality=-5 needs a whole number from 1 to 100, got '-5'"},
+      {"-co QUALITY= a b.jpg", "-co QUALITY= needs a whole number from 1 to 100, got ''"},
       {"-co NOEQUALS a b.jpg", "-co needs KEY=VALUE, got 'NOEQUALS'"},
       {"--bogus a.tif b.jpg", "unknown option --bogus"},
       {"--pref nocolon a.tif b.jpg", "--pref needs CATEGORY:KEY=VALUE, got 'nocolon'"},
       {"-j 0 a.tif b.jpg", "-j needs a whole number from 1, got '0'"},
       {"a.tif b.jpg -srcwin 1 2 3", "-srcwin needs 4 values"},
+      {"a.tif b.jpg -gcp 1 2 3", "-gcp needs 4 values"},
+      {"-sds a.tif b.jpg",
+       "-sds (one output per subdataset) cannot apply: rasterexport saves one raster per INPUT; give the "
+       "subdataset's name as INPUT, as gdalinfo lists it"},
+      {"-if NoSuchDriver a.tif b.jpg",
+       "-if NoSuchDriver: GDAL has no driver of that name (gdalinfo --formats lists them)"},
+      {"-oo NOEQUALS a.tif b.jpg", "-oo needs NAME=VALUE, got 'NOEQUALS'"},
       {"-ot Octet a.tif b.jpg", "Unknown output pixel type: Octet."},
       {"-expand rgbx a.tif b.jpg", "Value rgbx unsupported. Only gray, rgb or rgba are supported."},
       {"a.tif b.tif missing-directory",
@@ -160,7 +190,16 @@ TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
   const ToolRun formats = Run("--formats");
   EXPECT_EQ(formats.status, 0);
   EXPECT_NE(formats.out.find("Export JPG JPEG"), std::string::npos) << formats.out;
-  EXPECT_NE(formats.out.find("Quality"), std::string::npos);
+  EXPECT_NE(formats.out.find(
+                "Quality: a whole number (unsigned long, type 2), default 87, at least 1, at most 100"),
+            std::string::npos)
+      << formats.out;
+  const ToolRun help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* line :
+       {"-co QUALITY=N             JPEG quality, 1 to 100 (default 87;", "-co OPTIMIZE=YES|NO",
+        "-co PROGRESSIVE=YES|NO", "-co WORLDFILE=YES|NO", "-b N|mask", "--debug"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
 }
 
 TEST_F(RasterExport, MissingInputExitsOne) {

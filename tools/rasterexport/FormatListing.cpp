@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "CreationOptions.h"
 #include "Formats.h"
 #include "minihost/base/Utf8.h"
 
@@ -17,6 +18,18 @@ std::string AnyText(const boost::any& value) {
   return value.empty() ? "(none)" : "(value)";
 }
 
+// The host's value-type codes, in words.
+std::string TypeInWords(int type) {
+  if (type == 2) return "a whole number (unsigned long, type 2)";
+  return "a value of the host's type " + std::to_string(type);
+}
+
+std::string ConstraintInWords(const std::wstring& name) {
+  if (name == L"Min") return "at least";
+  if (name == L"Max") return "at most";
+  return minihost::ToUtf8(name);
+}
+
 void PrintFormat(FILE* out, const char* name, tamsor::raster::CreatableGridCoverageFormat& format) {
   std::fprintf(out, "%s\n  keywords:", name);
   const std::vector<std::wstring> keywords = format.GetKeywords();
@@ -27,12 +40,22 @@ void PrintFormat(FILE* out, const char* name, tamsor::raster::CreatableGridCover
   if (definitions.empty()) std::fprintf(out, " (none)");
   std::fprintf(out, "\n");
   for (const auto& definition : definitions) {
-    std::fprintf(out, "    %s (type %d) default %s", minihost::ToUtf8(definition.name).c_str(),
-                 static_cast<int>(definition.type), AnyText(definition.defaultValue).c_str());
-    for (const auto& constraint : definition.constraints)
-      std::fprintf(out, ", %s %s", minihost::ToUtf8(constraint.first).c_str(),
-                   AnyText(constraint.second).c_str());
+    std::fprintf(out, "    %s: %s, default %s", minihost::ToUtf8(definition.name).c_str(),
+                 TypeInWords(static_cast<int>(definition.type)).c_str(),
+                 AnyText(definition.defaultValue).c_str());
+    // Min before Max, which the map orders first.
+    for (auto constraint = definition.constraints.rbegin(); constraint != definition.constraints.rend();
+         ++constraint) {
+      std::fprintf(out, ", %s %s", ConstraintInWords(constraint->first).c_str(),
+                   AnyText(constraint->second).c_str());
+    }
     std::fprintf(out, "\n");
+  }
+  std::fprintf(out, "  creation options (-co):\n");
+  for (const CreationOption& option : CreationOptions()) {
+    if (!CreationOptionAppliesTo(option, name)) continue;
+    std::fprintf(out, "    %s (%s): %s\n", option.key,
+                 std::string(option.type) == "boolean" ? "YES or NO" : "a whole number", option.description);
   }
 }
 

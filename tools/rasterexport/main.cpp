@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     return UsageError(message);
   switch (options.action) {
     case Options::ShowHelp:
-      std::fputs(kUsage, stdout);
+      std::fputs(UsageText().c_str(), stdout);
       return 0;
     case Options::ShowVersion:
       std::printf("rasterexport %s\n", EXPORTFORMATS_VERSION);

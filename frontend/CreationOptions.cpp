@@ -1,0 +1,125 @@
+#include "CreationOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/Utf8.h"
+
+namespace {
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// GDAL's spellings of a boolean creation option.
+bool ParseYesNo(const std::string& text, bool& value) {
+  const std::string upper = Upper(text);
+  if (upper == "YES" || upper == "TRUE" || upper == "ON" || upper == "1") {
+    value = true;
+  } else if (upper == "NO" || upper == "FALSE" || upper == "OFF" || upper == "0") {
+    value = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ApplyQuality(const std::string& value, const std::string& where, Options& options,
+                  std::string& message) {
+  unsigned long quality;
+  if (!ParseQuality(value, where, quality, message)) return false;
+  options.parameters[L"Quality"] = quality;
+  return true;
+}
+
+bool ApplyWorldFile(const std::string& value, const std::string& where, Options& options, std::string&) {
+  // The module writes the projection file only with the world file; with no
+  // world file asked for, neither is written (the coordinate system stays in
+  // the .aux.xml, as with GDAL's own WORLDFILE=NO).
+  options.preferences.push_back({"", "create_world_file", value, where});
+  bool wanted;
+  if (minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
+    options.preferences.push_back({"", "create_prj_file", value, where});
+  }
+  return true;
+}
+
+bool ApplyPrjFile(const std::string& value, const std::string& where, Options& options, std::string&) {
+  options.preferences.push_back({"", "create_prj_file", value, where});
+  return true;
+}
+
+// OPTIMIZE and PROGRESSIVE: the later option given decides, and PROGRESSIVE
+// (whose tables are always optimised) is not undone by OPTIMIZE=NO.
+bool ApplyCoding(const std::string& value, const std::string& where, Options& options, std::string& message,
+                 minihost::JpegCoding coding) {
+  bool wanted;
+  if (!ParseYesNo(value, wanted)) {
+    message = where + ": the value must be YES or NO";
+    return false;
+  }
+  if (wanted) {
+    options.jpegCoding = std::max(options.jpegCoding, coding);
+  } else if (options.jpegCoding == coding) {
+    options.jpegCoding = minihost::JpegCoding::AsWritten;
+  }
+  return true;
+}
+
+bool ApplyOptimize(const std::string& value, const std::string& where, Options& options,
+                   std::string& message) {
+  return ApplyCoding(value, where, options, message, minihost::JpegCoding::OptimizedHuffman);
+}
+
+bool ApplyProgressive(const std::string& value, const std::string& where, Options& options,
+                      std::string& message) {
+  return ApplyCoding(value, where, options, message, minihost::JpegCoding::Progressive);
+}
+
+}  // namespace
+
+const std::vector<CreationOption>& CreationOptions() {
+  static const std::vector<CreationOption> table = {
+      {"QUALITY", "int", "JPEG", "JPEG quality, 1 to 100 (default 87; gdal_translate's is 75)",
+       &ApplyQuality},
+      {"WORLDFILE", "boolean", "JPEG PNG",
+       "write the world file (NO also leaves out the projection file; default YES)", &ApplyWorldFile},
+      {"PRJFILE", "boolean", "JPEG PNG", "write the projection file (default YES)", &ApplyPrjFile},
+      {"OPTIMIZE", "boolean", "JPEG",
+       "rewrite the JPEG losslessly with Huffman tables made for it (smaller, same pixels)", &ApplyOptimize},
+      {"PROGRESSIVE", "boolean", "JPEG",
+       "rewrite the JPEG losslessly as a progressive JPEG (optimised tables, same pixels)",
+       &ApplyProgressive},
+  };
+  return table;
+}
+
+const CreationOption* CreationOptionNamed(const std::string& key) {
+  const std::string upper = Upper(key);
+  for (const CreationOption& option : CreationOptions()) {
+    if (upper == option.key) return &option;
+  }
+  return nullptr;
+}
+
+bool CreationOptionAppliesTo(const CreationOption& option, const std::string& format) {
+  std::istringstream formats(option.formats);
+  std::string name;
+  while (formats >> name) {
+    if (name == format) return true;
+  }
+  return false;
+}
+
+bool ParseQuality(const std::string& text, const std::string& where, unsigned long& quality,
+                  std::string& message) {
+  const bool digits = !text.empty() && text.size() <= 3 &&
+                      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+  quality = digits ? std::stoul(text) : 0;
+  if (quality >= 1 && quality <= 100) return true;
+  message = where + " needs a whole number from 1 to 100, got '" + text + "'";
+  return false;
+}
