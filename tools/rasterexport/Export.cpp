@@ -6,7 +6,6 @@
 #include "Messages.h"
 #include "SourceWarnings.h"
 #include "minihost/base/Utf8.h"
-#include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/rasters/HostRaster.h"
 
@@ -26,10 +25,10 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
   return minihost::SaveAsTransaction(format, source, urilib::URI(minihost::FromUtf8(output)), parameters);
 }
 
-bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs) {
   try {
     std::wstring refusal;
-    if (!minihost::CheckOutputSet(save.input, minihost::FromUtf8(save.output), refusal)) {
+    if (!minihost::CheckOutputSet(inputs, minihost::FromUtf8(save.output), refusal)) {
       ReportFailure(minihost::ToUtf8(refusal));
       return false;
     }

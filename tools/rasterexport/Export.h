@@ -6,10 +6,12 @@
 #include <string>
 
 #include "ExportPlan.h"
+#include "minihost/files/OutputGuard.h"
 
-// Saves save.input as save.output. False after printing why (ERROR: and, after a
-// refusal the command line can help with, a hint: line).
-bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save);
+// Saves save.input as save.output, refused when its output set holds a file
+// of inputs (every input of the plan). False after printing why (ERROR: and,
+// after a refusal the command line can help with, a hint: line).
+bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs);
 
 // The module's SaveAs for one output, inside the host's save transaction: the
 // single place where a save is made.

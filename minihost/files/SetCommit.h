@@ -1,0 +1,35 @@
+#pragma once
+// Installs a save's files and removes its stale ones as one undoable step.
+
+#include <string>
+#include <vector>
+
+#include "minihost/files/OutputDirectory.h"
+
+namespace minihost {
+
+// A pending file: written under temporary in directory, to become name.
+// lock is the descriptor that holds it (synced before it is published).
+struct CommitFile {
+  OutputDirectory* directory;
+  std::string temporary;
+  std::string name;
+  int lock;
+};
+
+// A file an earlier save left that the commit removes.
+struct StaleFile {
+  OutputDirectory* directory;
+  std::string name;
+};
+
+// Makes every file durable, then under an exclusive lock on every directory
+// puts each in place (an older file of the name is exchanged with it, and
+// kept until the end) and moves every stale file aside; then syncs the
+// directories and removes what was replaced. A step that fails undoes every
+// earlier one, so the directories hold exactly what they held before, and
+// gives its index in failedStep (files first, then stale files) with errno
+// set; the pending files are then still at their temporary names.
+bool CommitSet(const std::vector<CommitFile>& files, const std::vector<StaleFile>& stale, size_t& failedStep);
+
+}  // namespace minihost
