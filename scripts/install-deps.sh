@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   valgrind
   locales
+  zip
 )
 
 # The 32-bit x86 build. GDAL is left out: libgdal-dev:i386 cannot be installed
