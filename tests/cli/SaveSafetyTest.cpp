@@ -238,6 +238,34 @@ TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
   EXPECT_TRUE(Take() == before);
 }
 
+// Two SIGTERMs while a batch saves on several threads: the process ends by
+// the signal, leaving no temporary file and no partial set; the inputs stay.
+TEST_P(SaveSafety, SignalsDuringABatchLeaveNoTemporary) {
+  MakeTiff("small.tif", 60);
+  ASSERT_EQ(Shell("cd " + directory + " && gdal_translate -q -outsize 4000 4000 small.tif big.tif").status,
+            0);
+  std::string inputs;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".tif";
+    std::filesystem::copy_file(Path("big.tif"), Path(name));
+    inputs += " " + name;
+  }
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+  const Snapshot before = Take();
+  // The signals follow the first temporary file of the batch.
+  const ShellRun run =
+      Shell("cd " + directory + " && { " + Tool() + " -q -j 3 -of " + GetParam().name + inputs +
+            " out & pid=$!; for i in $(seq 1000); do ls -a out | grep -q '^.~save-' &&"
+            " break; sleep 0.005; done; kill -TERM $pid; kill -TERM $pid; wait $pid;"
+            " echo status=$?; }");
+  EXPECT_NE(run.output.find("status=143"), std::string::npos) << run.output;
+  EXPECT_TRUE(Take() == before);
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind(".~save-", 0), 0u) << name;
+  }
+}
+
 // A device gets the image alone: no side files beside it.
 TEST_P(SaveSafety, ADeviceGetsNoSideFiles) {
   MakeTiff("in.tif", 60);
