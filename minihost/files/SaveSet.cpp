@@ -134,8 +134,9 @@ bool AnotherDatasetMayOwn(const OutputDirectory& directory, const std::string& p
   return owned;
 }
 
-// The side files an earlier export under the output's name left and this
-// save did not write: regular files, and links (removed as links).
+// The names of the side files that an earlier export under the output's name
+// may have left and this save did not write; the commit removes what is
+// there once the directory is locked.
 std::vector<StaleFile> StaleFiles(Save& save, std::vector<std::wstring>& paths) {
   std::vector<StaleFile> stale;
   const OutputSet set(save.output);
@@ -144,10 +145,6 @@ std::vector<StaleFile> StaleFiles(Save& save, std::vector<std::wstring>& paths) 
   for (const std::wstring& path : set.SideFiles()) {
     if (Find(save, path) != nullptr || IsDirect(save, path)) continue;
     const std::string name = NameOf(ToUtf8(path));
-    struct stat info;
-    if (::fstatat(directory->Descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-      continue;
     if (path == set.ProjectionFile() && AnotherDatasetMayOwn(*directory, name, set.Files())) continue;
     stale.push_back(StaleFile{directory, name});
     paths.push_back(path);

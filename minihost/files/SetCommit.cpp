@@ -40,9 +40,10 @@ bool InjectedRenameFault() {
   return fails;
 }
 
-bool Exists(int directory, const std::string& name) {
+// What name holds: nothing (0), or its file type bits.
+mode_t TypeOf(int directory, const std::string& name) {
   struct stat info;
-  return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
 // rename without replacing; where the file system cannot promise that, a
@@ -50,7 +51,7 @@ bool Exists(int directory, const std::string& name) {
 int RenameNoReplace(int directory, const std::string& from, const std::string& to) {
   if (::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (Exists(directory, to)) {
+  if (TypeOf(directory, to) != 0) {
     errno = EEXIST;
     return -1;
   }
@@ -67,14 +68,22 @@ struct Done {
 };
 
 // Puts file in place. An older file of the name is exchanged with it when the
-// file system can, else moved to a fresh name first.
+// file system can, else moved to a fresh name first; a directory is never
+// replaced.
 bool Install(const CommitFile& file, std::vector<Done>& done) {
   const int directory = file.directory->Descriptor();
   if (InjectedRenameFault()) return false;
-  if (!Exists(directory, file.name)) {
-    if (RenameNoReplace(directory, file.temporary, file.name) != 0) return false;
-    done.push_back({Done::Installed, directory, file.name, file.temporary, std::string()});
-    return true;
+  const mode_t type = TypeOf(directory, file.name);
+  if (type == S_IFDIR) {
+    errno = EISDIR;
+    return false;
+  }
+  if (type == 0) {
+    if (RenameNoReplace(directory, file.temporary, file.name) == 0) {
+      done.push_back({Done::Installed, directory, file.name, file.temporary, std::string()});
+      return true;
+    }
+    if (errno != EEXIST) return false;
   }
   if (::renameat2(directory, file.temporary.c_str(), directory, file.name.c_str(), RENAME_EXCHANGE) == 0) {
     done.push_back({Done::Exchanged, directory, file.name, file.temporary, std::string()});
@@ -93,11 +102,15 @@ bool Install(const CommitFile& file, std::vector<Done>& done) {
   return true;
 }
 
+// Moves a stale regular file or link aside; anything else, or nothing, at
+// its name is left alone.
 bool MoveAside(const StaleFile& file, std::vector<Done>& done) {
   const int directory = file.directory->Descriptor();
+  const mode_t type = TypeOf(directory, file.name);
+  if (type != S_IFREG && type != S_IFLNK) return true;
   if (InjectedRenameFault()) return false;
   const std::string aside = OutputSet::TemporaryName();
-  if (RenameNoReplace(directory, file.name, aside) != 0) return false;
+  if (RenameNoReplace(directory, file.name, aside) != 0) return errno == ENOENT;
   done.push_back({Done::MovedAside, directory, file.name, aside, std::string()});
   return true;
 }

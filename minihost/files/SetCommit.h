@@ -17,7 +17,8 @@ struct CommitFile {
   int lock;
 };
 
-// A file an earlier save left that the commit removes.
+// A name where an earlier save may have left a file that the commit removes
+// (a regular file or a link; whatever else, or nothing, is there is left).
 struct StaleFile {
   OutputDirectory* directory;
   std::string name;

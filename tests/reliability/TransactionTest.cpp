@@ -450,9 +450,10 @@ TEST_P(Transaction, ADeviceGetsTheImageAloneAndNoSideFiles) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-// Processes saving different rasters into one name: the final set is one
-// run's complete set (image width and world-file pixel size agree), every
-// process succeeded, no temporary file is left.
+// Processes saving different rasters into one name, every other one with a
+// mask: the final set is one run's complete set (image width, world-file
+// pixel size and the JPEG's .msk agree), every process succeeded, no
+// temporary file is left.
 TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
   const int kProcesses = 12;
   std::vector<pid_t> children;
@@ -464,6 +465,11 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
       mine.width += i;
       auto source = Source(mine);
       source->SetGeoreferencing(PixelSize(1.0 + i));
+      if (i % 2 == 0) {
+        std::vector<uint8_t> mask(static_cast<size_t>(mine.width * mine.height), 255);
+        mask[0] = 0;
+        source->SetMask(mask);
+      }
       ::_exit(SaveInTransaction(mine, source, Path(Image())) ? 0 : 1);
     }
     children.push_back(child);
@@ -473,8 +479,6 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  EXPECT_EQ(Names(Take(directory)), (std::vector<std::string>{"out." + Case().WorldExtension(), Image(),
-                                                              Image() + ".aux.xml", "out.prj"}));
   const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(Path(Image()));
   const testsupport::DecodedImage decoded =
       Case().jpeg ? testsupport::DecodeJpeg(bytes) : testsupport::DecodePng(bytes);
@@ -482,6 +486,9 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
   const int run = static_cast<int>(decoded.width - Case().width);
   ASSERT_GE(run, 0);
   ASSERT_LT(run, kProcesses);
+  std::vector<std::string> set = {"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml", "out.prj"};
+  if (Case().jpeg && run % 2 == 0) set.insert(set.begin() + 3, Image() + ".msk");
+  EXPECT_EQ(Names(Take(directory)), set);
   const std::vector<uint8_t> world = testsupport::ReadFileBytes(Path("out." + Case().WorldExtension()));
   EXPECT_EQ(std::stod(std::string(world.begin(), world.end())), 1.0 + run);
   const std::vector<uint8_t> aux = testsupport::ReadFileBytes(Path(Image() + ".aux.xml"));
