@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <random>
 
@@ -69,7 +70,22 @@ std::string OutputSet::TemporaryName() {
 }
 
 bool OutputSet::IsTemporaryName(const std::string& name) {
-  return name.compare(0, sizeof kTemporaryPrefix - 1, kTemporaryPrefix) == 0;
+  const size_t prefix = sizeof kTemporaryPrefix - 1;
+  if (name.compare(0, prefix, kTemporaryPrefix) != 0) return false;
+  // Three groups of hexadecimal digits joined by '-'.
+  int groups = 1;
+  bool digit = false;
+  for (size_t i = prefix; i < name.size(); ++i) {
+    if (std::isxdigit(static_cast<unsigned char>(name[i]))) {
+      digit = true;
+    } else if (name[i] == '-' && digit) {
+      ++groups;
+      digit = false;
+    } else {
+      return false;
+    }
+  }
+  return groups == 3 && digit;
 }
 
 }  // namespace minihost

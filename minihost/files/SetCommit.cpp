@@ -167,6 +167,12 @@ bool Sync(const CommitFile& file) {
   return synced;
 }
 
+// A directory opened without read access (O_PATH) cannot be synced, and
+// some file systems cannot sync a directory at all: both count as synced.
+bool SyncDirectory(const OutputDirectory& directory) {
+  return ::fsync(directory.Descriptor()) == 0 || errno == EINVAL || errno == EBADF;
+}
+
 // Each directory once, in a fixed order, so that commits never deadlock.
 std::vector<OutputDirectory*> DirectoriesOf(const std::vector<CommitFile>& files,
                                             const std::vector<StaleFile>& stale) {
@@ -204,6 +210,12 @@ bool CommitSet(const std::vector<CommitFile>& files, const std::vector<StaleFile
       committed = i < files.size() ? Install(files[i], done) : MoveAside(stale[i - files.size()], done);
       if (!committed) failedStep = i;
     }
+    // The renames on disk before the commit counts as done; a directory that
+    // cannot be synced (an I/O error) undoes it too.
+    for (size_t i = 0; i < directories.size() && committed; ++i) {
+      committed = SyncDirectory(*directories[i]);
+      if (!committed) failedStep = 0;
+    }
     if (!committed) {
       const int error = errno;
       for (auto step = done.rbegin(); step != done.rend(); ++step) Undo(*step);
@@ -211,9 +223,6 @@ bool CommitSet(const std::vector<CommitFile>& files, const std::vector<StaleFile
     }
   }
   if (committed) {
-    for (OutputDirectory* directory : directories) {
-      if (::fsync(directory->Descriptor()) != 0 && errno != EINVAL) break;
-    }
     for (const Done& step : done) {
       if (const std::string* replaced = Replaced(step)) ::unlinkat(step.directory, replaced->c_str(), 0);
     }

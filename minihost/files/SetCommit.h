@@ -26,11 +26,12 @@ struct StaleFile {
 
 // Makes every file durable, then under an exclusive lock on every directory
 // puts each in place (an older file of the name is exchanged with it, and
-// kept until the end) and moves every stale file aside; then syncs the
-// directories and removes what was replaced. A step that fails undoes every
-// earlier one, so the directories hold exactly what they held before, and
-// gives its index in failedStep (files first, then stale files) with errno
-// set; the pending files are then still at their temporary names.
+// kept until the end), moves every stale file aside and syncs the
+// directories; then removes what was replaced. A step that fails undoes
+// every earlier one, so the directories hold exactly what they held before,
+// and gives its index in failedStep (files first, then stale files; a
+// directory sync counts as step 0) with errno set; the pending files are
+// then still at their temporary names.
 bool CommitSet(const std::vector<CommitFile>& files, const std::vector<StaleFile>& stale, size_t& failedStep);
 
 }  // namespace minihost

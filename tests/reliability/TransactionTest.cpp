@@ -321,7 +321,12 @@ TEST_P(Transaction, TheNextSaveRemovesWhatKilledSavesLeft) {
     EXPECT_EQ(killed.size() - WithoutTemporaries(killed).size(), 1u) << "this kill's temporary alone";
     EXPECT_TRUE(WithoutTemporaries(killed) == older);
   }
+  // A user's file that only looks like a temporary stays.
+  std::FILE* lookalike = std::fopen(Path(".~save-notes").c_str(), "w");
+  std::fclose(lookalike);
   ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("next." + Case().Extension())));
+  EXPECT_TRUE(testsupport::FileExists(Path(".~save-notes")));
+  std::filesystem::remove(Path(".~save-notes"));
   Snapshot cleaned = Take(directory);
   for (auto entry = cleaned.begin(); entry != cleaned.end();)
     entry = entry->first.rfind("next.", 0) == 0 ? cleaned.erase(entry) : std::next(entry);
