@@ -210,7 +210,8 @@ TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
 }
 
 // A save that fails midway (a truncated input, a preference read after the
-// image is written, a file-size limit) leaves the older set byte-identical.
+// image is written, a file-size limit, a commit that cannot replace a file)
+// leaves the older set byte-identical.
 TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
   MakeTiff("older.tif", 50);
   MakeTiff("in.tif", 600);
@@ -236,6 +237,17 @@ TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
   EXPECT_EQ(limited.status, 1) << limited.output;
   EXPECT_NE(limited.output.find(Image() + ": File too large"), std::string::npos) << limited.output;
   EXPECT_TRUE(Take() == before);
+  // An append-only .aux.xml cannot be replaced: the commit fails at it, after
+  // the image and the world file, and undoes those (where chattr can mark it).
+  const std::string aux = Path(Image() + ".aux.xml");
+  if (Shell("chattr +a " + aux).status == 0) {
+    const ShellRun appendOnly = Export("in.tif " + Image());
+    Shell("chattr -a " + aux);
+    EXPECT_EQ(appendOnly.status, 1) << appendOnly.output;
+    EXPECT_NE(appendOnly.output.find(Image() + ".aux.xml: Operation not permitted"), std::string::npos)
+        << appendOnly.output;
+    EXPECT_TRUE(Take() == before);
+  }
 }
 
 // Two SIGTERMs while a batch saves on several threads: the process ends by
