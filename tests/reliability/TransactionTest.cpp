@@ -372,19 +372,29 @@ TEST_P(Transaction, ALiveSavesTemporaryIsNeverRemoved) {
 
 // The output directory renamed, and its name taken by a link to another
 // directory, while the image is written: the save completes inside the
-// renamed directory, and nothing lands in the other one or stays behind.
+// renamed directory, or fails (a failing auxiliary transfer) and leaves
+// it empty; nothing lands in the other directory or stays behind.
 TEST_P(Transaction, ADirectoryMovedMidwayKeepsTheWholeSave) {
-  ASSERT_EQ(::mkdir(Path("d").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(Path("elsewhere").c_str(), 0755), 0);
   const SaveCase big = Big();
-  auto source = boost::make_shared<ActingSource>(big, ImageReads(big) / 2, [this] {
-    ASSERT_EQ(::rename(Path("d").c_str(), Path("moved").c_str()), 0);
-    ASSERT_EQ(::symlink("elsewhere", Path("d").c_str()), 0);
-  });
-  ASSERT_TRUE(SaveInTransaction(big, source, Path("d/" + Image())));
-  EXPECT_EQ(Names(Take(Path("moved"))), (std::vector<std::string>{"out." + Case().WorldExtension(), Image(),
-                                                                  Image() + ".aux.xml", "out.prj"}));
-  EXPECT_TRUE(Take(Path("elsewhere")).empty());
+  const int halfway = ImageReads(big) / 2;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing save" : "completed save");
+    for (const char* name : {"d", "moved", "elsewhere"}) std::filesystem::remove_all(Path(name));
+    ASSERT_EQ(::mkdir(Path("d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("elsewhere").c_str(), 0755), 0);
+    auto source = boost::make_shared<ActingSource>(big, halfway, [this, fails] {
+      ASSERT_EQ(::rename(Path("d").c_str(), Path("moved").c_str()), 0);
+      ASSERT_EQ(::symlink("elsewhere", Path("d").c_str()), 0);
+      if (fails) minihost::FailNextAuxCall("TransferStatisticsAndPyramids");
+    });
+    const bool saved = !Fails([&] { return SaveInTransaction(big, source, Path("d/" + Image())); });
+    minihost::ClearAuxFaults();
+    EXPECT_EQ(saved, !fails);
+    const std::vector<std::string> set = {"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml",
+                                          "out.prj"};
+    EXPECT_EQ(Names(Take(Path("moved"))), fails ? std::vector<std::string>() : set);
+    EXPECT_TRUE(Take(Path("elsewhere")).empty());
+  }
 }
 
 TEST_P(Transaction, AWriteProtectedOutputIsNotReplaced) {
