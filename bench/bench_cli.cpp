@@ -12,9 +12,10 @@
 //   (c) PNG of (a), against an RGBA VRT of the same source            <= 0.95
 // and peak resident memory (wait4) at most half of gdal_translate's; then
 //   (d) 20000 x 20000 RGB (tiled, deflate, one colour), JPEG: peak RSS < 150 MiB;
-//   (e) what durability costs: (a) saved into a directory on disk (/var/tmp),
-//       with the save's fsyncs against the same command with fsync and
-//       fdatasync preloaded away (libbench_nosync.so), with its A/A control.
+//   (e) what durability costs: (a), and a batch of 48 small crops, saved into
+//       a directory on disk (/var/tmp), with the save's fsyncs against the
+//       same command with fsync and fdatasync preloaded away
+//       (libbench_nosync.so), each with its A/A control.
 // Each case
 // also prints the ratio against plain gdal_translate (no statistics) and an
 // A/A control (ours against ours). The children inherit this process's CPU
@@ -27,6 +28,7 @@
 #include <gdal_priv.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,12 +178,29 @@ Outcome RunCase(const Case& c, const std::string& dir, const std::string& raster
   return {stats.medianRatio, !failed};
 }
 
-// (e): the cost of fsync, as the ratio of the save with it to the save without.
+// One comparison of (e): command with the save's fsyncs against it without.
+bool CompareSync(const char* what, const std::vector<std::string>& command, char* const* noSync, int pairs) {
+  double peak = 0;
+  bool failed = false;
+  auto synced = [&] { failed |= !Run(command, peak); };
+  auto unsynced = [&] { failed |= !Run(command, peak, noSync); };
+  const benchcommon::PairStatistics cost = benchcommon::TimePairs(synced, unsynced, pairs);
+  const benchcommon::PairStatistics control = benchcommon::TimePairs(synced, synced, pairs);
+  std::printf("  %s: with fsync %.3f s, without %.3f s, ratio median %.3f (min %.3f, max %.3f)\n", what,
+              cost.medianSecondsA, cost.medianSecondsB, cost.medianRatio, cost.minRatio, cost.maxRatio);
+  std::printf("    A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
+              control.maxRatio,
+              std::fabs(control.medianRatio - 1.0) <= kControlTolerance ? "ok" : "OUTSIDE 1.00 +- 0.02");
+  if (failed) std::printf("    a command FAILED\n");
+  return !failed;
+}
+
+// (e): what the save's fsyncs cost, on a file system where they reach a disk:
+// (a), and a batch of 48 crops of 500 x 500 from it on 4 threads.
 bool RunDurability(const std::string& dir, const std::string& rasterexport, int pairs) {
   char pattern[] = "/var/tmp/bench_cli_sync.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
-  const std::string disk = pattern, output = disk + "/ours.jpg";
-  const std::vector<std::string> command = {rasterexport, "-q", dir + "/strips.tif", output};
+  const std::string disk = pattern;
   std::vector<std::string> variables = {"LD_PRELOAD=" + OwnDirectory() + "/libbench_nosync.so"};
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (std::string(*variable).rfind("LD_PRELOAD=", 0) != 0) variables.push_back(*variable);
@@ -189,22 +208,26 @@ bool RunDurability(const std::string& dir, const std::string& rasterexport, int 
   std::vector<char*> noSync;
   for (std::string& variable : variables) noSync.push_back(&variable[0]);
   noSync.push_back(nullptr);
-  double peak = 0;
-  bool failed = false;
-  auto synced = [&] { failed |= !Run(command, peak); };
-  auto unsynced = [&] { failed |= !Run(command, peak, noSync.data()); };
-  const benchcommon::PairStatistics cost = benchcommon::TimePairs(synced, unsynced, pairs);
-  const benchcommon::PairStatistics control = benchcommon::TimePairs(synced, synced, pairs);
-  std::printf("(e) durability of (a) into %s: with fsync %.3f s, without %.3f s\n", disk.c_str(),
-              cost.medianSecondsA, cost.medianSecondsB);
-  std::printf("  ratio with / without fsync: median %.3f (min %.3f, max %.3f)\n", cost.medianRatio,
-              cost.minRatio, cost.maxRatio);
-  std::printf("  A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
-              control.maxRatio,
-              std::fabs(control.medianRatio - 1.0) <= kControlTolerance ? "ok" : "OUTSIDE 1.00 +- 0.02");
-  if (failed) std::printf("  a command FAILED\n");
+  double unused = 0;
+  // The batch's summary line on standard error is not wanted here.
+  std::vector<std::string> batch = {
+      "sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", rasterexport, "-q", "-j", "4", "-of", "JPEG"};
+  bool ok = Run({"gdal_translate", "-q", "-srcwin", "0", "0", "500", "500", dir + "/strips.tif",
+                 disk + "/crop.tif"},
+                unused) &&
+            mkdir((disk + "/batch").c_str(), 0755) == 0;
+  for (int i = 0; i < 48 && ok; ++i) {
+    const std::string crop = disk + "/crop" + std::to_string(i) + ".tif";
+    ok = link((disk + "/crop.tif").c_str(), crop.c_str()) == 0;
+    batch.push_back(crop);
+  }
+  batch.push_back(disk + "/batch");
+  std::printf("(e) durability, into %s\n", disk.c_str());
+  ok = ok && CompareSync("(a) one file", {rasterexport, "-q", dir + "/strips.tif", disk + "/ours.jpg"},
+                         noSync.data(), pairs);
+  ok = ok && CompareSync("48 files of 500 x 500, -j 4", batch, noSync.data(), pairs);
   std::system(("rm -rf " + disk).c_str());
-  return !failed;
+  return ok;
 }
 
 // Writes the GeoTIFF inputs in a child process; true when they exist.
