@@ -137,6 +137,18 @@ TEST_P(SaveSafety, TheInputIsNeverWritten) {
     EXPECT_NE(run.output.find(c.held), std::string::npos) << run.output;
     EXPECT_TRUE(Take() == before);
   }
+  // Saved under names of their own, the virtual inputs are exported as usual.
+  for (size_t i = 4; i < sizeof cases / sizeof cases[0]; ++i) {
+    SCOPED_TRACE(cases[i].input);
+    const std::string output = "virtual" + std::to_string(i) + "." + extension;
+    const ShellRun run = Export(cases[i].input + " " + output);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Path(output)));
+  }
+  for (const auto& entry : before) {
+    if (std::filesystem::is_symlink(Path(entry.first))) continue;  // its target is in.tif
+    EXPECT_EQ(testsupport::ReadFileBytes(Path(entry.first)), entry.second) << entry.first;
+  }
 }
 
 // An output with the name of one of its own side files would be replaced by
