@@ -3,6 +3,7 @@
 // one leaves exactly its own set; concurrent saves into one name leave one
 // whole set.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -463,6 +464,31 @@ TEST_P(Transaction, ADeviceGetsTheImageAloneAndNoSideFiles) {
   struct stat info;
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// /dev/stdout, a link into /proc, with standard output redirected to a file:
+// written through, never replaced, no file created in /dev.
+TEST_P(Transaction, DevStdoutIsWrittenThroughAndNeverReplaced) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int file = ::open(Path("redirected").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(4);
+    ::_exit(SaveInTransaction(Case(), Source(Case()), "/dev/stdout") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat link;
+  ASSERT_EQ(::lstat("/dev/stdout", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+    EXPECT_FALSE(IsTemporary(entry.path().filename().string())) << entry.path();
+  const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(Path("redirected"));
+  const testsupport::DecodedImage decoded =
+      Case().jpeg ? testsupport::DecodeJpeg(bytes) : testsupport::DecodePng(bytes);
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_EQ(Names(Take(directory)), std::vector<std::string>{"redirected"});
 }
 
 // Processes saving different rasters into one name, every other one with a
