@@ -149,6 +149,9 @@ const std::string* Replaced(const Done& step) {
   return nullptr;
 }
 
+// Syncs fd; a file system that cannot sync a file (EINVAL) counts as synced.
+bool SyncDescriptor(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+
 // The file's data on disk before its name is published. The held descriptor
 // is the file unless a writer replaced it by name.
 bool Sync(const CommitFile& file) {
@@ -156,11 +159,11 @@ bool Sync(const CommitFile& file) {
   if (::fstat(file.lock, &held) == 0 &&
       ::fstatat(file.directory->Descriptor(), file.temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
       held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-    return ::fsync(file.lock) == 0;
+    return SyncDescriptor(file.lock);
   const int fd =
       ::openat(file.directory->Descriptor(), file.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = SyncDescriptor(fd);
   const int error = errno;
   ::close(fd);
   errno = error;
@@ -170,7 +173,7 @@ bool Sync(const CommitFile& file) {
 // A directory opened without read access (O_PATH) cannot be synced, and
 // some file systems cannot sync a directory at all: both count as synced.
 bool SyncDirectory(const OutputDirectory& directory) {
-  return ::fsync(directory.Descriptor()) == 0 || errno == EINVAL || errno == EBADF;
+  return SyncDescriptor(directory.Descriptor()) || errno == EBADF;
 }
 
 // Each directory once, in a fixed order, so that commits never deadlock.
