@@ -85,7 +85,10 @@ int OutputDirectory::CreateTemporary(mode_t mode, std::string& name, int& lock) 
   }
   if (fd >= 0) {
     lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || (mode != 0 && ::fchmod(fd, mode) != 0)) {
+    // Where the file system has no locks (ENOLCK), no clean-up can take one
+    // either, so the file stays safe from them unlocked.
+    if (lock >= 0) FlockRetrying(lock, LOCK_EX);
+    if (lock < 0 || (mode != 0 && ::fchmod(fd, mode) != 0)) {
       error = errno;
       if (lock >= 0) ::close(lock);
       ::close(fd);
