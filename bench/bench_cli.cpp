@@ -4,14 +4,18 @@
 //
 //   bench_cli [pairs [directory [cases]]]   (default 11 interleaved pairs per
 //       comparison; a directory given is kept and its inputs reused; cases: the
-//       letters of the cases to run, default abcd)
+//       letters of the cases to run, default abcde)
 //
 // Cases, with the median wall-time target of ours / gdal_translate -stats:
 //   (a) 6028 x 3391 RGB, pixel-interleaved, one-row strips, JPEG q87   <= 0.60
 //   (b) 10000 x 10000 RGB, 256 x 256 tiles, deflate, JPEG q87          <= 0.40
 //   (c) PNG of (a), against an RGBA VRT of the same source            <= 0.95
 // and peak resident memory (wait4) at most half of gdal_translate's; then
-//   (d) 20000 x 20000 RGB (tiled, deflate, one colour), JPEG: peak RSS < 150 MiB.
+//   (d) 20000 x 20000 RGB (tiled, deflate, one colour), JPEG: peak RSS < 150 MiB;
+//   (e) what durability costs: (a), and a batch of 48 small crops, saved into
+//       a directory on disk (/var/tmp), with the save's fsyncs against the
+//       same command with fsync and fdatasync preloaded away
+//       (libbench_nosync.so), each with its A/A control.
 // Each case
 // also prints the ratio against plain gdal_translate (no statistics) and an
 // A/A control (ours against ours). The children inherit this process's CPU
@@ -24,6 +28,7 @@
 #include <gdal_priv.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +58,9 @@ std::string OwnDirectory() {
   return length > 0 ? Directory(std::string(path, static_cast<size_t>(length))) : ".";
 }
 
-// Runs a command (quiet), returns false when it fails; peak is raised to its peak RSS in MiB.
-bool Run(const std::vector<std::string>& command, double& peak) {
+// Runs a command (quiet) in environment, returns false when it fails; peak is
+// raised to its peak RSS in MiB.
+bool Run(const std::vector<std::string>& command, double& peak, char* const* environment = environ) {
   std::vector<char*> argv;
   for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -62,7 +68,7 @@ bool Run(const std::vector<std::string>& command, double& peak) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
@@ -172,6 +178,58 @@ Outcome RunCase(const Case& c, const std::string& dir, const std::string& raster
   return {stats.medianRatio, !failed};
 }
 
+// One comparison of (e): command with the save's fsyncs against it without.
+bool CompareSync(const char* what, const std::vector<std::string>& command, char* const* noSync, int pairs) {
+  double peak = 0;
+  bool failed = false;
+  auto synced = [&] { failed |= !Run(command, peak); };
+  auto unsynced = [&] { failed |= !Run(command, peak, noSync); };
+  const benchcommon::PairStatistics cost = benchcommon::TimePairs(synced, unsynced, pairs);
+  const benchcommon::PairStatistics control = benchcommon::TimePairs(synced, synced, pairs);
+  std::printf("  %s: with fsync %.3f s, without %.3f s, ratio median %.3f (min %.3f, max %.3f)\n", what,
+              cost.medianSecondsA, cost.medianSecondsB, cost.medianRatio, cost.minRatio, cost.maxRatio);
+  std::printf("    A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
+              control.maxRatio,
+              std::fabs(control.medianRatio - 1.0) <= kControlTolerance ? "ok" : "OUTSIDE 1.00 +- 0.02");
+  if (failed) std::printf("    a command FAILED\n");
+  return !failed;
+}
+
+// (e): what the save's fsyncs cost, on a file system where they reach a disk:
+// (a), and a batch of 48 crops of 500 x 500 from it on 4 threads.
+bool RunDurability(const std::string& dir, const std::string& rasterexport, int pairs) {
+  char pattern[] = "/var/tmp/bench_cli_sync.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return false;
+  const std::string disk = pattern;
+  std::vector<std::string> variables = {"LD_PRELOAD=" + OwnDirectory() + "/libbench_nosync.so"};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string(*variable).rfind("LD_PRELOAD=", 0) != 0) variables.push_back(*variable);
+  }
+  std::vector<char*> noSync;
+  for (std::string& variable : variables) noSync.push_back(&variable[0]);
+  noSync.push_back(nullptr);
+  double unused = 0;
+  // The batch's summary line on standard error is not wanted here.
+  std::vector<std::string> batch = {
+      "sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", rasterexport, "-q", "-j", "4", "-of", "JPEG"};
+  bool ok = Run({"gdal_translate", "-q", "-srcwin", "0", "0", "500", "500", dir + "/strips.tif",
+                 disk + "/crop.tif"},
+                unused) &&
+            mkdir((disk + "/batch").c_str(), 0755) == 0;
+  for (int i = 0; i < 48 && ok; ++i) {
+    const std::string crop = disk + "/crop" + std::to_string(i) + ".tif";
+    ok = link((disk + "/crop.tif").c_str(), crop.c_str()) == 0;
+    batch.push_back(crop);
+  }
+  batch.push_back(disk + "/batch");
+  std::printf("(e) durability, into %s\n", disk.c_str());
+  ok = ok && CompareSync("(a) one file", {rasterexport, "-q", dir + "/strips.tif", disk + "/ours.jpg"},
+                         noSync.data(), pairs);
+  ok = ok && CompareSync("48 files of 500 x 500, -j 4", batch, noSync.data(), pairs);
+  std::system(("rm -rf " + disk).c_str());
+  return ok;
+}
+
 // Writes the GeoTIFF inputs in a child process; true when they exist.
 bool MakeInputs(const std::string& dir) {
   if (access((dir + "/large.tif").c_str(), R_OK) == 0) return true;
@@ -193,7 +251,7 @@ bool MakeInputs(const std::string& dir) {
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
   const bool keep = argc > 2;
-  const std::string chosen = argc > 3 ? argv[3] : "abcd";
+  const std::string chosen = argc > 3 ? argv[3] : "abcde";
   char pattern[] = "/dev/shm/bench_cli.XXXXXX";
   if (!keep && mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
@@ -233,6 +291,7 @@ int main(int argc, char** argv) {
                 kLargeLimitMiB, verdict);
     ok &= large;
   }
+  if (chosen.find('e') != std::string::npos) ok &= RunDurability(dir, rasterexport, pairs);
   if (!keep) std::system(("rm -rf " + dir).c_str());
   std::printf("ratio %.3f\n", worst);
   return ok ? 0 : 1;

@@ -9,7 +9,6 @@
 #include "SourceWarnings.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/JpegRecoding.h"
-#include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/rasters/HostRaster.h"
 
@@ -55,12 +54,12 @@ bool SaveSource(const ExportPlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
   return false;
 }
 
-bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs) {
   SourceFacts facts;
   bool opened = false;
   try {
     std::wstring refusal;
-    if (!minihost::CheckOutputSet(save.input, minihost::FromUtf8(save.output), refusal)) {
+    if (!minihost::CheckOutputSet(inputs, minihost::FromUtf8(save.output), refusal)) {
       ReportFailure(minihost::ToUtf8(refusal));
       return false;
     }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "ExportPlan.h"
+#include "minihost/files/OutputGuard.h"
 #include "minihost/files/JpegRecoding.h"
 
-// Saves save.input as save.output. False after printing why (ERROR: and, after a
-// refusal the command line can help with, a hint: line).
-bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save);
+// Saves save.input as save.output, refused when its output set holds a file
+// of inputs (every input of the plan). False after printing why (ERROR: and,
+// after a refusal the command line can help with, a hint: line).
+bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs);
 
 // Saves an opened source as save.output through the plan's format (SaveToOutput).
 // False with the failure's message; a refusal of the module raises TerrError.

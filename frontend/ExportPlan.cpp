@@ -9,6 +9,7 @@
 
 #include "InputSource.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputSet.h"
 
 namespace {
 
@@ -42,13 +43,17 @@ bool PlanSaves(const Options& options, ExportPlan& plan, std::string& message) {
     return true;
   }
   const std::string directory = last.back() == '/' ? last : last + "/";
-  std::map<std::string, std::string> inputOf;
+  // Every file of every output set belongs to one save.
+  std::map<std::wstring, std::string> inputOf;
   for (const std::string& input : inputs) {
     const std::string output = directory + InputStem(input) + "." + plan.format->extension;
-    auto taken = inputOf.emplace(output, input);
-    if (!taken.second) {
-      message = "'" + taken.first->second + "' and '" + input + "' would both be saved as '" + output + "'";
-      return false;
+    for (const std::wstring& file : minihost::OutputSet(minihost::FromUtf8(output)).Files()) {
+      auto taken = inputOf.emplace(file, input);
+      if (!taken.second && taken.first->second != input) {
+        message = "'" + taken.first->second + "' and '" + input + "' would both be saved as '" +
+                  minihost::ToUtf8(file) + "'";
+        return false;
+      }
     }
     plan.saves.push_back({input, output});
   }

@@ -11,4 +11,8 @@ void ApplyGdalDefaults() {
   }
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
   minihost::DecodeJpegsAsTheyAreWritten();
+  // Reading a .gz through /vsigzip/ writes an index "<file>.gz.properties"
+  // beside it unless told not to: an export writes nothing beside its input.
+  if (CPLGetConfigOption("CPL_VSIL_GZIP_WRITE_PROPERTIES", nullptr) == nullptr)
+    CPLSetConfigOption("CPL_VSIL_GZIP_WRITE_PROPERTIES", "NO");
 }

@@ -69,7 +69,7 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
   PrepareProcessForSaves();  // the working file is removed on a signal too
   std::unique_ptr<minihost::ScratchFile> file;
   try {
-    file.reset(new minihost::ScratchFile(output, ".tif", {".aux.xml", ".msk", ".msk.aux.xml"}));
+    file.reset(new minihost::ScratchFile(output, {".aux.xml", ".msk", ".msk.aux.xml"}));
   } catch (const std::exception& error) {
     CPLError(CE_Failure, CPLE_FileIO, "%s", error.what());
     return nullptr;

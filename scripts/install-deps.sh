@@ -17,6 +17,7 @@ packages=(
   valgrind
   locales
   python3-pytest python3-numpy python3-gdal python3-rasterio python3-qgis python3-distributed
+  zip
 )
 
 # The 32-bit x86 build. GDAL is left out: libgdal-dev:i386 cannot be installed

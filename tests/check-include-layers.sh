@@ -16,7 +16,7 @@ allowed() {  # folder -> the minihost folders it may include
     testing) echo "base files rasters statistics sidefiles testing" ;;
   esac
 }
-seams='minihost/base/TamsorLog.cpp minihost/base/Preferences.cpp minihost/files/TfioFile.cpp'
+seams='minihost/base/TamsorLog.cpp minihost/base/Preferences.cpp minihost/files/TfioFile.cpp minihost/files/SetCommit.cpp'
 while IFS=: read -r file _ include; do
   target=$(sed -E 's/.*"minihost\/([a-z]+)\/.*/\1/' <<<"$include")
   case $file in

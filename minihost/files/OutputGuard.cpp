@@ -7,20 +7,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <vector>
 
-#include "host/Georeferencing.h"
-#include "host/TfioFile.h"
-#include "host/TtxtText.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputSet.h"
 
 namespace minihost {
 
 namespace {
 
-// The input itself and every file GDAL names for it.
-std::vector<std::string> InputFiles(const std::string& input) {
-  std::vector<std::string> files = {input};
+// Every file GDAL names for the dataset at input.
+std::vector<std::string> ListedFiles(const std::string& input) {
+  std::vector<std::string> files;
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
   CPLPushErrorHandler(CPLQuietErrorHandler);
@@ -35,17 +32,59 @@ std::vector<std::string> InputFiles(const std::string& input) {
   return files;
 }
 
-std::vector<std::wstring> OutputSet(const std::wstring& output) {
-  std::vector<std::wstring> set = {output, output + L".aux.xml", output + L".msk"};
-  TtxtTextU world(twff_FileNameCreate(output.c_str()));
-  if (!world.IsEmpty()) set.push_back(world.Get());
-  TtxtTextU stem(tfnp_FileNameGet(output.c_str(), 15, -1, nullptr));
-  if (!stem.IsEmpty()) set.push_back(std::wstring(stem.Get()) + L".prj");
-  return set;
+bool IsVirtual(const std::string& name) { return name.compare(0, 4, "/vsi") == 0; }
+
+bool IsRegularFile(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+void AddBackingFiles(const std::string& name, std::vector<std::string>& files, int depth);
+
+// The file an archive path ("<archive>/<member>", "{<archive>}/<member>")
+// reads from: its shortest leading part that is a file on disk, or a virtual
+// path that reads from one.
+void AddContainer(const std::string& rest, std::vector<std::string>& files, int depth) {
+  if (!rest.empty() && rest[0] == '{') {
+    const size_t close = rest.find('}');
+    if (close != std::string::npos) AddBackingFiles(rest.substr(1, close - 1), files, depth + 1);
+    return;
+  }
+  for (size_t end = rest.find('/', 1);; end = rest.find('/', end + 1)) {
+    const std::string candidate = rest.substr(0, end);
+    if (IsVirtual(candidate)) {
+      const size_t before = files.size();
+      AddBackingFiles(candidate, files, depth + 1);
+      if (files.size() > before) return;
+    } else if (IsRegularFile(candidate)) {
+      files.push_back(candidate);
+      return;
+    }
+    if (end == std::string::npos) return;
+  }
+}
+
+// The files on disk that name reads from: name itself, or for a virtual path
+// the files behind it. Network, memory and standard-input paths have none.
+void AddBackingFiles(const std::string& name, std::vector<std::string>& files, int depth) {
+  if (depth > 16) return;
+  if (!IsVirtual(name)) {
+    files.push_back(name);
+    return;
+  }
+  const size_t handlerEnd = name.find('/', 1);
+  if (handlerEnd == std::string::npos) return;
+  const std::string handler = name.substr(0, handlerEnd + 1);
+  const std::string rest = name.substr(handlerEnd + 1);
+  if (handler == "/vsisubfile/") {
+    const size_t comma = rest.find(',');
+    if (comma != std::string::npos) AddBackingFiles(rest.substr(comma + 1), files, depth + 1);
+    return;
+  }
+  static const char* const kArchives[] = {"/vsizip/", "/vsigzip/", "/vsitar/", "/vsi7z/", "/vsirar/"};
+  for (const char* archive : kArchives) {
+    if (handler == archive) AddContainer(rest, files, depth);
+  }
 }
 
 size_t NameLength(const std::string& path) {
@@ -55,9 +94,31 @@ size_t NameLength(const std::string& path) {
 
 }  // namespace
 
-bool CheckOutputSet(const std::string& input, const std::wstring& output, std::wstring& message) {
-  const std::vector<std::wstring> set = OutputSet(output);
-  for (const std::wstring& path : set) {
+void InputFiles::Add(const std::string& input) {
+  std::vector<std::string> names = {input};
+  for (const std::string& listed : ListedFiles(input)) names.push_back(listed);
+  std::vector<std::string> backing;
+  for (const std::string& name : names) AddBackingFiles(name, backing, 0);
+  for (const std::string& name : backing) {
+    struct stat info;
+    if (::stat(name.c_str(), &info) == 0) files_.push_back(File{info.st_dev, info.st_ino, name});
+  }
+}
+
+std::string InputFiles::Holding(const std::string& path) const {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::string();
+  for (const File& file : files_) {
+    if (file.device == info.st_dev && file.inode == info.st_ino) return file.name;
+  }
+  return std::string();
+}
+
+bool CheckOutputSet(const InputFiles& inputs, const std::wstring& output, std::wstring& message) {
+  const OutputSet set(output);
+  message = set.NameClash();
+  if (!message.empty()) return false;
+  for (const std::wstring& path : set.Files()) {
     const std::string name = ToUtf8(path);
     if (NameLength(name) > NAME_MAX || name.size() >= PATH_MAX) {
       message = L"Cannot create " + path + L": " + FromUtf8(std::strerror(ENAMETOOLONG));
@@ -67,19 +128,21 @@ bool CheckOutputSet(const std::string& input, const std::wstring& output, std::w
   struct stat device;
   if (::stat(ToUtf8(output).c_str(), &device) == 0 && !S_ISREG(device.st_mode) && !S_ISDIR(device.st_mode))
     return true;  // a device or FIFO gets the image alone
-  for (const std::string& file : InputFiles(input)) {
-    struct stat inputInfo;
-    if (::stat(file.c_str(), &inputInfo) != 0) continue;
-    for (const std::wstring& path : set) {
-      struct stat outputInfo;
-      if (::stat(ToUtf8(path).c_str(), &outputInfo) == 0 && SameFile(inputInfo, outputInfo)) {
-        message = L"Refusing to write " + path + L": it is the input file " + FromUtf8(file) +
-                  L" (the input is never overwritten).";
-        return false;
-      }
+  for (const std::wstring& path : set.Files()) {
+    const std::string input = inputs.Holding(ToUtf8(path));
+    if (!input.empty()) {
+      message = L"Refusing to write " + path + L": it is the input file " + FromUtf8(input) +
+                L" (the input is never overwritten).";
+      return false;
     }
   }
   return true;
+}
+
+bool CheckOutputSet(const std::string& input, const std::wstring& output, std::wstring& message) {
+  InputFiles inputs;
+  inputs.Add(input);
+  return CheckOutputSet(inputs, output, message);
 }
 
 }  // namespace minihost

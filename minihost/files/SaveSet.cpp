@@ -4,32 +4,31 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <memory>
 #include <vector>
 
-#include "host/Georeferencing.h"
-#include "host/TfioFile.h"
-#include "host/TtxtText.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputDirectory.h"
+#include "minihost/files/OutputSet.h"
 #include "minihost/files/SaveSignals.h"
+#include "minihost/files/SetCommit.h"
 
 namespace minihost {
 namespace saveset {
 
 struct PendingFile {
   std::wstring finalPath;
-  std::string target;     // where the commit renames it: finalPath, or what a link there points to
-  std::string temporary;  // where it is written
+  OutputDirectory* directory;
+  std::string name;       // its final name in directory
+  std::string temporary;  // the name it is written under in directory
+  int lock;               // held open for its lifetime: marks it as a live save's file
   int slot;               // its signal-handler slot
 };
 
@@ -38,6 +37,7 @@ struct Save {
   bool replacesOutputSet;
   std::wstring output;  // the first file the save creates
   bool outputIsDevice = false;
+  std::vector<std::unique_ptr<OutputDirectory>> directories;  // each opened once
   std::vector<PendingFile> files;
   std::vector<std::wstring> direct;  // written straight into (devices, FIFOs)
 };
@@ -63,16 +63,6 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A short hidden name, unique to this process, so that a temporary name is
-// never longer than a name that can be saved.
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned salt = std::random_device{}();
-  char name[64];
-  std::snprintf(name, sizeof name, ".~save-%x-%x-%x", static_cast<unsigned>(::getpid()), salt, counter++);
-  return name;
-}
-
 const PendingFile* Find(const Save& save, const std::wstring& finalPath) {
   for (const PendingFile& file : save.files) {
     if (file.finalPath == finalPath) return &file;
@@ -88,8 +78,9 @@ bool IsDirect(const Save& save, const std::wstring& finalPath) {
 }
 
 void Remove(PendingFile& file) {
-  ::unlink(file.temporary.c_str());
+  ::unlinkat(file.directory->Descriptor(), file.temporary.c_str(), 0);
   savesignals::Unregister(file.slot);
+  ::close(file.lock);
 }
 
 int Fail(const std::wstring& finalPath, int errorNumber) {
@@ -98,105 +89,109 @@ int Fail(const std::wstring& finalPath, int errorNumber) {
   return -1;
 }
 
-// What a link at path points to, so that the file behind it is replaced.
-std::string Target(const std::string& path) {
-  struct stat link;
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  const std::string target(resolved);
+// True for a name in /dev or /proc (/dev/stdout, /proc/self/fd/1): the
+// system's names, written through as they are and never replaced.
+bool InSystemTree(const std::string& path) {
+  char* resolved = ::realpath(DirectoryOf(path).c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  const std::string directory(resolved);
   std::free(resolved);
-  return target;
+  for (const char* tree : {"/dev", "/proc"}) {
+    const size_t length = std::strlen(tree);
+    if (directory.compare(0, length, tree) == 0 && (directory.size() == length || directory[length] == '/'))
+      return true;
+  }
+  return false;
+}
+
+// The save's descriptor of the directory at path, opened on first use; one
+// per directory, however it is named. Null with errno set.
+OutputDirectory* DirectoryFor(Save& save, const std::string& path) {
+  for (const auto& directory : save.directories) {
+    if (directory->Path() == path) return directory.get();
+  }
+  std::unique_ptr<OutputDirectory> opened = OutputDirectory::Open(path);
+  if (opened == nullptr) return nullptr;
+  for (const auto& directory : save.directories) {
+    if (directory->Device() == opened->Device() && directory->Inode() == opened->Inode())
+      return directory.get();
+  }
+  save.directories.push_back(std::move(opened));
+  return save.directories.back().get();
 }
 
 // Writing over a file needs write permission; root passes the access check,
 // so a file with no write bit at all is respected as write-protected too.
-int WriteProtection(const std::string& path, const struct stat& info) {
-  if (::access(path.c_str(), W_OK) != 0) return errno;
+int WriteProtection(int directory, const std::string& name, const struct stat& info) {
+  if (::faccessat(directory, name.c_str(), W_OK, 0) != 0) return errno;
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
-}
-
-std::wstring StemOf(const std::wstring& path) {
-  TtxtTextU stem(tfnp_FileNameGet(path.c_str(), 15, -1, nullptr));
-  return stem.IsEmpty() ? path : std::wstring(stem.Get());
-}
-
-void RemoveIfStaleRegularFile(const Save& save, const std::wstring& path) {
-  if (Find(save, path) != nullptr || IsDirect(save, path)) return;
-  const std::string name = ToUtf8(path);
-  struct stat info;
-  if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(name.c_str());
 }
 
 // A .prj is named by the stem alone, so another dataset of that stem (photo.jpg
 // beside photo.png) may own it: any other entry "<stem>.*" keeps it.
-bool AnotherDatasetMayOwn(const std::wstring& prj, const std::vector<std::wstring>& ours) {
-  const std::string prjPath = ToUtf8(prj);
-  const std::string prjName = NameOf(prjPath);
+bool AnotherDatasetMayOwn(const OutputDirectory& directory, const std::string& prjName,
+                          const std::vector<std::wstring>& ours) {
   const std::string prefix = prjName.substr(0, prjName.size() - 3);  // "<stem>."
-  DIR* directory = ::opendir(DirectoryOf(prjPath).c_str());
-  if (directory == nullptr) return true;
+  const int listing = ::openat(directory.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (entries == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return true;
+  }
   bool owned = false;
-  while (dirent* entry = ::readdir(directory)) {
+  while (const dirent* entry = ::readdir(entries)) {
     const std::string name = entry->d_name;
     if (name == prjName || name.compare(0, prefix.size(), prefix) != 0) continue;
     bool isOurs = false;
     for (const std::wstring& path : ours) isOurs = isOurs || NameOf(ToUtf8(path)) == name;
     if (!isOurs) owned = true;
   }
-  ::closedir(directory);
+  ::closedir(entries);
   return owned;
 }
 
-// The side files an earlier export under the output's name left and this
-// save did not write.
-void RemoveStaleSideFiles(const Save& save) {
-  TtxtTextU world(twff_FileNameCreate(save.output.c_str()));
-  std::vector<std::wstring> sideFiles = {save.output + L".aux.xml", save.output + L".msk"};
-  if (!world.IsEmpty()) sideFiles.push_back(world.Get());
-  for (const std::wstring& path : sideFiles) RemoveIfStaleRegularFile(save, path);
-  const std::wstring prj = StemOf(save.output) + L".prj";
-  std::vector<std::wstring> ours = sideFiles;
-  ours.push_back(save.output);
-  if (!AnotherDatasetMayOwn(prj, ours)) RemoveIfStaleRegularFile(save, prj);
+// The names of the side files that an earlier export under the output's name
+// may have left and this save did not write; the commit removes what is
+// there once the directory is locked.
+std::vector<StaleFile> StaleFiles(Save& save, std::vector<std::wstring>& paths) {
+  std::vector<StaleFile> stale;
+  const OutputSet set(save.output);
+  OutputDirectory* directory = DirectoryFor(save, DirectoryOf(ToUtf8(save.output)));
+  if (directory == nullptr) return stale;
+  for (const std::wstring& path : set.SideFiles()) {
+    if (Find(save, path) != nullptr || IsDirect(save, path)) continue;
+    const std::string name = NameOf(ToUtf8(path));
+    if (path == set.ProjectionFile() && AnotherDatasetMayOwn(*directory, name, set.Files())) continue;
+    stale.push_back(StaleFile{directory, name});
+    paths.push_back(path);
+  }
+  return stale;
 }
-
-// Holds an exclusive lock on a directory, so that commits into it follow one
-// another and each leaves one save's complete set.
-class DirectoryLock {
- public:
-  explicit DirectoryLock(const std::string& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-  ~DirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_;
-};
 
 bool CommitSave(Save& save) {
   if (save.files.empty()) return true;
-  DirectoryLock lock(DirectoryOf(save.files.front().target));
-  savesignals::CommitGuard guard;
-  size_t renamed = 0;
-  for (; renamed < save.files.size(); ++renamed) {
-    PendingFile& file = save.files[renamed];
-    if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-      RecordFailure(file.finalPath, errno);
-      break;
-    }
-    savesignals::Unregister(file.slot);
+  std::vector<CommitFile> files;
+  for (const PendingFile& file : save.files)
+    files.push_back(CommitFile{file.directory, file.temporary, file.name, file.lock});
+  std::vector<std::wstring> stalePaths;
+  const std::vector<StaleFile> stale = save.replacesOutputSet && !save.outputIsDevice
+                                           ? StaleFiles(save, stalePaths)
+                                           : std::vector<StaleFile>();
+  size_t failedStep = 0;
+  const bool committed = CommitSet(files, stale, failedStep);
+  if (!committed) {
+    RecordFailure(
+        failedStep < files.size() ? save.files[failedStep].finalPath : stalePaths[failedStep - files.size()],
+        errno);
   }
-  const bool committed = renamed == save.files.size();
-  for (size_t i = renamed; i < save.files.size(); ++i) Remove(save.files[i]);
-  if (committed && save.replacesOutputSet && !save.outputIsDevice) RemoveStaleSideFiles(save);
+  for (PendingFile& file : save.files) {
+    if (committed) {
+      savesignals::Unregister(file.slot);
+      ::close(file.lock);
+    } else {
+      Remove(file);
+    }
+  }
   save.files.clear();
   return committed;
 }
@@ -207,17 +202,6 @@ void DiscardSave(Save& save) {
 }
 
 }  // namespace
-
-int CreateTemporaryFile(const std::string& directory, const std::string& extension, mode_t mode,
-                        std::string& path) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    path = directory + "/" + TemporaryName() + extension;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
 
 SaveScope::SaveScope(bool replacesOutputSet) : save_(new Save(replacesOutputSet)), previous_(current) {
   current = save_.get();
@@ -253,32 +237,47 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
     errno = 0;
     return -1;
   }
-  const std::string target = Target(ToUtf8(finalPath));
+  const std::string path = ToUtf8(finalPath);
   struct stat info;
-  const bool exists = ::stat(target.c_str(), &info) == 0;
+  const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return Fail(finalPath, EISDIR);
-  if (exists && !S_ISREG(info.st_mode)) {
+  if (exists && (!S_ISREG(info.st_mode) || InSystemTree(path))) {
     placement = Placement::Direct;
     save.direct.push_back(finalPath);
     if (isOutput) save.outputIsDevice = true;
     errno = 0;
     return -1;
   }
-  if (exists) {
-    if (const int protection = WriteProtection(target, info)) return Fail(finalPath, protection);
+  const std::string name = NameOf(path);
+  if (name.empty() || name == "." || name == "..") return Fail(finalPath, EISDIR);
+  if (name.size() > NAME_MAX) return Fail(finalPath, ENAMETOOLONG);
+  OutputDirectory* directory = DirectoryFor(save, DirectoryOf(path));
+  if (directory == nullptr) return Fail(finalPath, errno);
+  // The name itself, never what a link there points to: the commit replaces the name.
+  struct stat own;
+  mode_t mode = 0;
+  if (::fstatat(directory->Descriptor(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(own.st_mode)) return Fail(finalPath, EISDIR);
+    if (S_ISREG(own.st_mode)) {
+      if (const int protection = WriteProtection(directory->Descriptor(), name, own))
+        return Fail(finalPath, protection);
+      // A replaced file keeps its mode, as one overwritten in place does.
+      mode = own.st_mode & 07777;
+    }
   }
-  if (NameOf(target).size() > NAME_MAX || target.size() >= PATH_MAX) return Fail(finalPath, ENAMETOOLONG);
-  const int fd = CreateTemporaryFile(DirectoryOf(target), "", 0666, temporaryPath);
+  std::string temporary;
+  int lock = -1;
+  const int fd = directory->CreateTemporary(mode, temporary, lock);
   if (fd < 0) return Fail(finalPath, errno);
-  // A replaced file keeps its mode, as one overwritten in place does.
-  if (exists) (void)::fchmod(fd, info.st_mode & 07777);
-  save.files.push_back(PendingFile{finalPath, target, temporaryPath, savesignals::Register(temporaryPath)});
+  save.files.push_back(PendingFile{finalPath, directory, name, temporary, lock,
+                                   savesignals::Register(directory->Descriptor(), temporary)});
+  temporaryPath = directory->PathTo(temporary);
   return fd;
 }
 
 std::string ReadPath(const std::wstring& finalPath) {
   if (current != nullptr) {
-    if (const PendingFile* file = Find(*current, finalPath)) return file->temporary;
+    if (const PendingFile* file = Find(*current, finalPath)) return file->directory->PathTo(file->temporary);
   }
   return ToUtf8(finalPath);
 }

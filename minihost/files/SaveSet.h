@@ -32,13 +32,6 @@ class SaveScope {
   Save* previous_;
 };
 
-// Creates a file in directory under a hidden name unique to this process (as
-// the pending files get) followed by extension: exclusively, never through a
-// link. Returns its descriptor, open for writing, and its path in path; -1
-// with errno set when it cannot be created.
-int CreateTemporaryFile(const std::string& directory, const std::string& extension, mode_t mode,
-                        std::string& path);
-
 // True while a save is open on this thread.
 bool Open();
 
@@ -48,10 +41,10 @@ bool Open();
 enum class Placement { Pending, Direct, Skipped };
 
 // Creates the file for finalPath in the open save. Pending: returns a file
-// descriptor open for writing on the new temporary file, whose path goes to
-// temporaryPath. Direct and Skipped: -1 with errno 0 (for Direct the caller
-// opens finalPath itself). Failure: -1 with errno set, recorded as the save's
-// failure.
+// descriptor open for writing on the new temporary file; temporaryPath gets a
+// path that reaches it through the save's descriptor of its directory (valid
+// while the save is open, wherever the directory is moved meanwhile). Direct and Skipped: -1 with errno 0
+// (for Direct the caller opens finalPath itself). Failure: -1 with errno set, recorded as the save's failure.
 int Create(const std::wstring& finalPath, Placement& placement, std::string& temporaryPath);
 
 // The UTF-8 path that holds finalPath's contents for readers on this thread:

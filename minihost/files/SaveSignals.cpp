@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "minihost/base/WorkerThreads.h"
 #include "minihost/files/SaveTransaction.h"
 
 namespace minihost {
@@ -17,35 +18,45 @@ namespace savesignals {
 
 namespace {
 
+struct Temporary {
+  int directory;
+  std::string name;
+};
+
 constexpr int kSlots = 512;
-std::atomic<char*> slots[kSlots];
+std::atomic<Temporary*> slots[kSlots];
 
 std::atomic<bool> fileSizeExceeded{false};
 std::atomic<int> commits{0};
 std::atomic<int> deferredSignal{0};
-
-const int kTerminating[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+std::atomic<bool> ending{false};
 
 sigset_t HandledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kTerminating) sigaddset(&set, signal);
+  sigset_t set = TerminatingSignals();
   sigaddset(&set, SIGXFSZ);
   return set;
 }
 
-// Async-signal-safe: atomic exchanges and unlink only. The strings of the
-// slots taken here are left allocated; the process is about to end.
+// Async-signal-safe: atomic exchanges and unlinkat only. The slots taken
+// here are left allocated; the process is about to end.
 void RemoveEveryPendingFile() {
-  for (std::atomic<char*>& slot : slots) {
-    if (char* path = slot.exchange(nullptr)) ::unlink(path);
+  for (std::atomic<Temporary*>& slot : slots) {
+    if (Temporary* file = slot.exchange(nullptr)) ::unlinkat(file->directory, file->name.c_str(), 0);
   }
 }
 
+// Cleans up once, then ends the process by the signal's default action. A
+// signal handled on another thread meanwhile returns at once: this one ends
+// the process when the clean-up is done.
 void EndWith(int signal) {
+  if (ending.exchange(true)) return;
   RemoveEveryPendingFile();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void OnTerminatingSignal(int signal) {
@@ -61,20 +72,19 @@ void OnFileSizeSignal(int) { fileSizeExceeded.store(true); }
 
 }  // namespace
 
-int Register(const std::string& temporaryPath) {
-  char* copy = ::strdup(temporaryPath.c_str());
-  if (copy == nullptr) return -1;
+int Register(int directory, const std::string& name) {
+  Temporary* file = new Temporary{directory, name};
   for (int i = 0; i < kSlots; ++i) {
-    char* expected = nullptr;
-    if (slots[i].compare_exchange_strong(expected, copy)) return i;
+    Temporary* expected = nullptr;
+    if (slots[i].compare_exchange_strong(expected, file)) return i;
   }
-  std::free(copy);
+  delete file;
   return -1;
 }
 
 void Unregister(int slot) {
   if (slot < 0 || slot >= kSlots) return;
-  std::free(slots[slot].exchange(nullptr));
+  delete slots[slot].exchange(nullptr);
 }
 
 CommitGuard::CommitGuard() {
@@ -107,13 +117,15 @@ void InstallHandlers(bool onlyDefaults) {
   };
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  sigemptyset(&action.sa_mask);
-  // The default action follows the clean-up at once, inside the handler.
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  // The handler stays installed and holds every handled signal back on its
+  // thread until the clean-up is done; the default action follows it.
+  action.sa_mask = TerminatingSignals();
+  action.sa_flags = 0;
   action.sa_handler = &savesignals::OnTerminatingSignal;
-  for (int signal : savesignals::kTerminating) {
+  for (int signal : kTerminatingSignals) {
     if (!onlyDefaults || isDefault(signal)) sigaction(signal, &action, nullptr);
   }
+  sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   action.sa_handler = &savesignals::OnFileSizeSignal;
   if (!onlyDefaults || isDefault(SIGXFSZ)) sigaction(SIGXFSZ, &action, nullptr);

@@ -10,9 +10,11 @@
 namespace minihost {
 namespace savesignals {
 
-// Registers a temporary file; returns its slot (-1 when every slot is taken:
-// the file is then only removed by its save).
-int Register(const std::string& temporaryPath);
+// Registers a temporary file, name in the directory open as directory (which
+// stays open until the slot is unregistered); returns its slot (-1 when every
+// slot is taken: the file is then only removed by its save, or by a later one
+// once this process is gone).
+int Register(int directory, const std::string& name);
 // Forgets the slot's file (it was renamed or removed).
 void Unregister(int slot);
 

@@ -7,16 +7,37 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/LayerStack.h"
 #include "host/TerrException.h"
+#include "host/TtxtText.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputSet.h"
 #include "minihost/files/SaveSet.h"
 
 namespace minihost {
+
+namespace {
+
+// An output named as one of its own side files would be replaced by it.
+void RefuseANameClash(const urilib::URI& uri) {
+  std::wstring clash;
+  try {
+    TtxtTextU dataset(tstk::GetDatasetNameFromURI(uri));
+    if (!dataset.IsEmpty()) clash = OutputSet(dataset.Get()).NameClash();
+  } catch (const TerrError&) {
+    return;  // SaveAs reports a URI it cannot take
+  }
+  if (!clash.empty())
+    TerrException("SaveTransaction", "minihost::SaveAsTransaction").Throw(__LINE__, clash.c_str());
+}
+
+}  // namespace
 
 bool SaveAsTransaction(tamsor::raster::CreatableGridCoverageFormat& format,
                        boost::shared_ptr<tgrid::GriddedDataSource>& source, const urilib::URI& uri,
                        const tamsor::raster::ParameterMap& parameters,
                        const std::function<void()>& beforeCommit) {
+  RefuseANameClash(uri);
   saveset::SaveScope save(true);
   bool saved = false;
   try {

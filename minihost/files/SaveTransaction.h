@@ -4,12 +4,17 @@
 // Every file a save creates (the image, the world file, the projection file,
 // the .aux.xml, and files other writers create through PendingPathFor) is
 // written under a unique temporary name in the directory of its final name
+// (see OutputSet), through a descriptor of that directory opened once
 // (created exclusively, never through a link, with the mode a new file gets
-// under the umask, or the mode of the file it replaces). When SaveAs returns
-// true the set is renamed into place under an exclusive lock on the output's
-// directory, and the side files of an earlier export under the same name that
-// this save did not write are removed; when it returns false or raises, the
-// set is discarded and every file that existed before is left as it was.
+// under the umask, or the mode of the file it replaces) and locked by its
+// writer until the save ends, so that a later save can tell and remove the
+// temporaries of a save that died. When SaveAs returns true the set is
+// committed (SetCommit.h): synced, exchanged with the older files under a
+// lock on every directory it touches, the side files of an earlier export
+// under the same name that this save did not write moved aside, undone on
+// any failure. When SaveAs returns false or raises, the set is discarded and
+// every file that existed before is left as it was. An output that has the
+// name of one of its own side files is refused before SaveAs is called.
 //
 // While a save is open on a thread, that thread's file layer, world- and
 // projection-file writers and auxiliary store read and write the pending
@@ -56,9 +61,10 @@ std::wstring PendingPathFor(const std::wstring& finalPath);
 std::wstring SaveFailureReason();
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE discard every open save's pending files
-// and then end the process with the signal's default action. SIGXFSZ makes
-// the file layer's next write fail with "File too large", so the save fails
-// and is discarded. The signals are blocked while a set is renamed into place.
+// and then end the process with the signal's default action; a second one
+// meanwhile waits for that. SIGXFSZ makes the file layer's next write fail
+// with "File too large", so the save fails and is discarded. The signals are
+// held back while a set is committed; the host's worker threads block them.
 void HandleSaveSignals();
 
 // HandleSaveSignals for the signals whose action is still the default, for a

@@ -1,5 +1,6 @@
 #include "minihost/files/ScratchFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +8,7 @@
 
 #include "host/TerrException.h"
 #include "minihost/base/Utf8.h"
-#include "minihost/files/SaveSet.h"
+#include "minihost/files/OutputDirectory.h"
 #include "minihost/files/SaveSignals.h"
 
 namespace minihost {
@@ -22,27 +23,30 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-ScratchFile::ScratchFile(const std::string& output, const std::string& extension,
-                         const std::vector<std::string>& companionSuffixes) {
+ScratchFile::ScratchFile(const std::string& output, const std::vector<std::string>& companionSuffixes) {
   TerrException error("ScratchFile", "minihost::ScratchFile::ScratchFile");
-  std::string path;
-  const int fd = saveset::CreateTemporaryFile(DirectoryOf(output), extension, 0600, path);
+  std::string name;
+  int fd = -1;
+  directory_ = OutputDirectory::Open(DirectoryOf(output));
+  if (directory_) fd = directory_->CreateTemporary(0600, name, lock_);
   if (fd < 0) {
     const std::wstring reason = FromUtf8(std::strerror(errno));
     error.Throw(__LINE__,
                 (L"Cannot create a working file beside " + FromUtf8(output) + L": " + reason).c_str());
   }
   ::close(fd);
-  files_.emplace_back(path, savesignals::Register(path));
+  path_ = directory_->PathTo(name);
+  files_.emplace_back(name, savesignals::Register(directory_->Descriptor(), name));
   for (const std::string& suffix : companionSuffixes)
-    files_.emplace_back(path + suffix, savesignals::Register(path + suffix));
+    files_.emplace_back(name + suffix, savesignals::Register(directory_->Descriptor(), name + suffix));
 }
 
 ScratchFile::~ScratchFile() {
   for (const auto& file : files_) {
-    ::unlink(file.first.c_str());
+    ::unlinkat(directory_->Descriptor(), file.first.c_str(), 0);
     savesignals::Unregister(file.second);
   }
+  if (lock_ >= 0) ::close(lock_);
 }
 
 }  // namespace minihost

@@ -2,6 +2,8 @@
 // faults. Inside a save, files opened for writing are the save's pending files
 // and every query sees them in place of what is on disk.
 
+#include "host/TfioFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "host/TfioFile.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveSet.h"
@@ -207,6 +208,7 @@ void ClearFileFaults() {
   state.faultAt = -1;
   state.faultErrno = 0;
   state.closeFaultErrno = 0;
+  InjectRenameFault(-1, 0);
 }
 
 void InjectCloseFault(int errnoValue) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/GriddedDataSource.h"
+#include "minihost/base/WorkerThreads.h"
 
 namespace minihost {
 
@@ -18,7 +19,7 @@ ReadAhead::ReadAhead(long width, long height, long chunkRows, int bands, int pix
       reader_(std::move(reader)),
       current_(new Chunk),
       next_(new Chunk),
-      thread_([this] { Work(); }) {}
+      thread_(StartWorkerThread([this] { Work(); })) {}
 
 ReadAhead::~ReadAhead() {
   {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "minihost/files/OutputSet.h"
 #include "minihost/rasters/HostRaster.h"
 
 struct CPLXMLNode;
@@ -19,7 +20,7 @@ class AuxDocument {
   AuxDocument& operator=(const AuxDocument&) = delete;
   ~AuxDocument();
 
-  static std::wstring PathFor(const std::wstring& dataset) { return dataset + L".aux.xml"; }
+  static std::wstring PathFor(const std::wstring& dataset) { return OutputSet::AuxFileOf(dataset); }
 
   // Replaces the document with the one at path; an absent file gives an empty
   // document; so does, inside a save, one the save has not written itself.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputSet.h"
 #include "minihost/rasters/HostRaster.h"
 
 namespace minihost {
@@ -69,7 +70,7 @@ long Extent(double value) {
 
 }  // namespace
 
-std::wstring MaskPathFor(const std::wstring& dataset) { return dataset + L".msk"; }
+std::wstring MaskPathFor(const std::wstring& dataset) { return OutputSet::MaskFileOf(dataset); }
 
 MaskFileResult WriteMaskFile(const std::wstring& path, tgrid::GriddedDataSource& source, int imageBands,
                              std::wstring& message) {

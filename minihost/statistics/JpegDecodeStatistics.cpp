@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "minihost/base/WorkerThreads.h"
 #include "minihost/files/WriteTap.h"
 
 namespace minihost {
@@ -109,7 +110,8 @@ void WarningFails(j_common_ptr info, int level) {
 // while the decoder fills the next.
 class RowCounter {
  public:
-  explicit RowCounter(std::array<ByteHistogram, 3>& bands) : bands_(bands), thread_([this] { Run(); }) {}
+  explicit RowCounter(std::array<ByteHistogram, 3>& bands)
+      : bands_(bands), thread_(StartWorkerThread([this] { Run(); })) {}
   RowCounter(const RowCounter&) = delete;
   RowCounter& operator=(const RowCounter&) = delete;
   ~RowCounter() {
@@ -271,7 +273,7 @@ std::shared_ptr<void> StartTapDecode(const uint8_t* firstBytes, size_t size,
                                      const std::shared_ptr<TappedFile>& file) {
   if (size < 3 || firstBytes[0] != 0xFF || firstBytes[1] != 0xD8 || firstBytes[2] != 0xFF) return nullptr;
   auto decode = std::make_shared<TapDecode>();
-  std::thread([decode, file] {
+  StartWorkerThread([decode, file] {
     TapFeed feed(*file);
     JpegStatistics statistics;
     statistics.ok = DecodeCounting(feed, statistics, [&decode](long rows, long height) {

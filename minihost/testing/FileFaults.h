@@ -12,4 +12,10 @@ int WritesSoFar();
 // the data still buffered cannot be flushed to a full disk.
 void InjectCloseFault(int errnoValue);
 
+// Faults of a commit (implemented in files/SetCommit.cpp): its rename number
+// failAtRename (0-based, counted over every commit from now on, one per file
+// put in place or stale file moved aside) fails with errnoValue.
+void InjectRenameFault(int failAtRename, int errnoValue);
+int RenamesSoFar();
+
 }  // namespace minihost

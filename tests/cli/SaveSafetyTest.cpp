@@ -104,29 +104,88 @@ class SaveSafety : public ::testing::TestWithParam<Format> {
 
 std::string FormatName(const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
 
-// The output names the input, or the same file through a hard or a symbolic
-// link: refused before anything is written, naming both.
+// The output set holds the input, the same file through a hard or a symbolic
+// link, or the archive or file a GDAL virtual path reads the input from
+// (chained too): refused before anything is written, naming both.
 TEST_P(SaveSafety, TheInputIsNeverWritten) {
   MakeTiff("in.tif", 60);
-  const std::string own = std::string("own.") + GetParam().extension;
+  const std::string extension = GetParam().extension;
+  const std::string own = "own." + extension;
   ASSERT_EQ(Export("in.tif " + own).status, 0);
-  ASSERT_EQ(::link(Path("in.tif").c_str(), Path("hard." + std::string(GetParam().extension)).c_str()), 0);
-  ASSERT_EQ(::symlink("in.tif", Path("soft." + std::string(GetParam().extension)).c_str()), 0);
+  const ShellRun archives = Shell("cd " + directory +
+                                  " && zip -q z.zip in.tif && gzip -kq in.tif && tar cf t.tar in.tif z.zip"
+                                  " && tar czf t.tar.gz in.tif && cp in.tif n.tif && gzip -q n.tif");
+  ASSERT_EQ(archives.status, 0) << archives.output;  // before in.tif has a second link
+  ASSERT_EQ(::link(Path("in.tif").c_str(), Path("hard." + extension).c_str()), 0);
+  ASSERT_EQ(::symlink("in.tif", Path("soft." + extension).c_str()), 0);
   const Snapshot before = Take();
   const struct {
-    std::string input, output;
-  } cases[] = {{own, own},
-               {"in.tif", std::string("hard.") + GetParam().extension},
-               {"in.tif", std::string("soft.") + GetParam().extension},
-               {own, "../" + directory.substr(directory.rfind('/') + 1) + "/" + own}};
+    std::string input, output, held;  // held: the input file the output set would replace
+  } cases[] = {{own, own, own},
+               {"in.tif", "hard." + extension, "in.tif"},
+               {"in.tif", "soft." + extension, "in.tif"},
+               {own, "../" + directory.substr(directory.rfind('/') + 1) + "/" + own, own},
+               {"/vsizip/z.zip/in.tif", "z.zip", "z.zip"},
+               {"/vsizip/{z.zip}/in.tif", "z.zip", "z.zip"},
+               {"/vsigzip/in.tif.gz", "in.tif.gz", "in.tif.gz"},
+               {"/vsitar/t.tar/in.tif", "t.tar", "t.tar"},
+               {"/vsisubfile/0," + Path("in.tif"), "in.tif", "in.tif"},
+               {"/vsizip//vsitar/t.tar/z.zip/in.tif", "t.tar", "t.tar"},
+               {"/vsitar//vsigzip/t.tar.gz/in.tif", "t.tar.gz", "t.tar.gz"},
+               {"/vsigzip/" + Path("n.tif.gz"), "n.tif.gz", "n.tif.gz"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input + " -> " + c.output);
     const ShellRun run = Export("-of " + std::string(GetParam().name) + " " + c.input + " " + c.output);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(c.input.substr(c.input.rfind('/') + 1)), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.held), std::string::npos) << run.output;
     EXPECT_TRUE(Take() == before);
   }
+  // Saved under names of their own, the virtual inputs are exported as usual.
+  for (size_t i = 4; i < sizeof cases / sizeof cases[0]; ++i) {
+    SCOPED_TRACE(cases[i].input);
+    const std::string output = "virtual" + std::to_string(i) + "." + extension;
+    const ShellRun run = Export(cases[i].input + " " + output);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(Path(output)));
+  }
+  for (const auto& entry : before) {
+    if (std::filesystem::is_symlink(Path(entry.first))) continue;  // its target is in.tif
+    EXPECT_EQ(testsupport::ReadFileBytes(Path(entry.first)), entry.second) << entry.first;
+  }
+}
+
+// An output with the name of one of its own side files would be replaced by
+// it: refused before anything is written.
+TEST_P(SaveSafety, AnOutputNamedAsItsOwnSideFileIsRefused) {
+  MakeTiff("in.tif", 60);
+  std::FILE* older = std::fopen(Path("x.prj").c_str(), "w");
+  std::fputs("an older .prj", older);
+  std::fclose(older);
+  const Snapshot before = Take();
+  for (const char* output : {"x.prj", "x.www"}) {
+    SCOPED_TRACE(output);
+    const ShellRun run = Export("-of " + std::string(GetParam().name) + " in.tif " + output);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(std::string("Cannot save as ") + output), std::string::npos) << run.output;
+    EXPECT_TRUE(Take() == before);
+  }
+}
+
+// A batch input that is a side file of another input's output (p.tif and the
+// GeoTIFF p.jpg.msk saved as JPEG into their own directory) is neither
+// replaced nor removed as stale: the save that would do so is refused.
+TEST_P(SaveSafety, ABatchNeverReplacesOrRemovesAnotherInput) {
+  MakeTiff("p.tif", 60);
+  const std::string sideInput = "p." + std::string(GetParam().extension) + ".msk";
+  MakeTiff(sideInput, 50);
+  const std::vector<uint8_t> side = testsupport::ReadFileBytes(Path(sideInput));
+  const ShellRun run = Export("-of " + std::string(GetParam().name) + " p.tif " + sideInput + " .");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("it is the input file " + sideInput), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("1 saved, 1 failed"), std::string::npos) << run.output;
+  EXPECT_EQ(testsupport::ReadFileBytes(Path(sideInput)), side);
+  EXPECT_FALSE(std::filesystem::exists(Path("p." + std::string(GetParam().extension))));
 }
 
 // Every failure names the file and the system's reason and leaves the
@@ -167,7 +226,8 @@ TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
 }
 
 // A save that fails midway (a truncated input, a preference read after the
-// image is written, a file-size limit) leaves the older set byte-identical.
+// image is written, a file-size limit, a commit that cannot replace a file)
+// leaves the older set byte-identical.
 TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
   MakeTiff("older.tif", 50);
   MakeTiff("in.tif", 600);
@@ -193,6 +253,45 @@ TEST_P(SaveSafety, AFailedSaveLeavesTheOlderSetByteIdentical) {
   EXPECT_EQ(limited.status, 1) << limited.output;
   EXPECT_NE(limited.output.find(Image() + ": File too large"), std::string::npos) << limited.output;
   EXPECT_TRUE(Take() == before);
+  // An append-only .aux.xml cannot be replaced: the commit fails at it, after
+  // the image and the world file, and undoes those (where chattr can mark it).
+  const std::string aux = Path(Image() + ".aux.xml");
+  if (Shell("chattr +a " + aux).status == 0) {
+    const ShellRun appendOnly = Export("in.tif " + Image());
+    Shell("chattr -a " + aux);
+    EXPECT_EQ(appendOnly.status, 1) << appendOnly.output;
+    EXPECT_NE(appendOnly.output.find(Image() + ".aux.xml: Operation not permitted"), std::string::npos)
+        << appendOnly.output;
+    EXPECT_TRUE(Take() == before);
+  }
+}
+
+// Two SIGTERMs while a batch saves on several threads: the process ends by
+// the signal, leaving no temporary file and no partial set; the inputs stay.
+TEST_P(SaveSafety, SignalsDuringABatchLeaveNoTemporary) {
+  MakeTiff("small.tif", 60);
+  ASSERT_EQ(Shell("cd " + directory + " && gdal_translate -q -outsize 4000 4000 small.tif big.tif").status,
+            0);
+  std::string inputs;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".tif";
+    std::filesystem::copy_file(Path("big.tif"), Path(name));
+    inputs += " " + name;
+  }
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+  const Snapshot before = Take();
+  // The signals follow the first temporary file of the batch.
+  const ShellRun run =
+      Shell("cd " + directory + " && { " + Tool() + " -q -j 3 -of " + GetParam().name + inputs +
+            " out & pid=$!; for i in $(seq 1000); do ls -a out | grep -q '^.~save-' &&"
+            " break; sleep 0.005; done; kill -TERM $pid; kill -TERM $pid; wait $pid;"
+            " echo status=$?; }");
+  EXPECT_NE(run.output.find("status=143"), std::string::npos) << run.output;
+  EXPECT_TRUE(Take() == before);
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind(".~save-", 0), 0u) << name;
+  }
 }
 
 // A device gets the image alone: no side files beside it.
@@ -222,7 +321,22 @@ TEST_P(SaveSafety, StaleSideFilesAreRemoved) {
   EXPECT_EQ(dataset->GetRasterXSize(), 70);
   GDALClose(dataset);
 
+  // A stale mask that is a link goes as a link: GDAL applies no mask to the
+  // new image, and the file it pointed to stays.
+  MakeTiff("old-mask.tif", 70, false);
+  const std::vector<uint8_t> oldMask = testsupport::ReadFileBytes(Path("old-mask.tif"));
+  ASSERT_EQ(::symlink("old-mask.tif", Path(Image() + ".msk").c_str()), 0);
+  ASSERT_EQ(Export("plain.tif " + Image()).status, 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(Path(Image() + ".msk")));
+  EXPECT_EQ(testsupport::ReadFileBytes(Path("old-mask.tif")), oldMask);
+  dataset = static_cast<GDALDataset*>(GDALOpen(Path(Image()).c_str(), GA_ReadOnly));
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_EQ(dataset->GetRasterBand(1)->GetMaskFlags() & GMF_PER_DATASET,
+            GetParam().extension == std::string("jpg") ? 0 : GMF_PER_DATASET);
+  GDALClose(dataset);
+
   const std::string other = GetParam().extension == std::string("jpg") ? "out.png" : "out.jpg";
+
   ASSERT_EQ(Export("in.tif " + other).status, 0);
   ASSERT_EQ(Export("in.tif " + Image()).status, 0);
   ASSERT_EQ(Export("plain.tif " + Image()).status, 0);

@@ -110,14 +110,16 @@ TEST(ScratchFile, LivesBesideTheOutputAndLeavesNothing) {
   testsupport::TempDir dir;
   std::string path;
   {
-    minihost::ScratchFile scratch(dir.File("out.jpg"), ".tif", {".aux.xml"});
+    minihost::ScratchFile scratch(dir.File("out.jpg"), {".aux.xml"});
     path = scratch.Path();
-    EXPECT_EQ(path.compare(0, dir.Path().size() + 2, dir.Path() + "/."), 0) << path;
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
     std::ofstream(path + ".aux.xml") << "<PAMDataset/>";
+    const auto entries = dir.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& entry : entries) EXPECT_EQ(std::string(entry).rfind(".~save-", 0), 0u) << entry;
   }
   EXPECT_TRUE(dir.Entries().empty());
-  EXPECT_THROW(minihost::ScratchFile(dir.File("missing/out.jpg"), ".tif", {}), TerrError);
+  EXPECT_THROW(minihost::ScratchFile(dir.File("missing/out.jpg"), {}), TerrError);
 }
 
 }  // namespace

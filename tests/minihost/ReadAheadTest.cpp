@@ -1,7 +1,10 @@
 // Read-ahead delivers exactly the rows a direct read would, for any area of
-// whole rows, and raises a chunk's read error for the area that needs it.
+// whole rows, raises a chunk's read error for the area that needs it, and
+// reads on a thread that blocks the signals that end a save.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -86,6 +89,29 @@ TEST(ReadAhead, AChunkThatFailsRaisesForTheAreaThatNeedsIt) {
   source.failingRow = -1;
   ASSERT_TRUE(ahead.Serve(Rows(24, 8), block));
   ExpectRows(block, 24);
+}
+
+// The read-ahead thread blocks the signals that end a save, so that they are
+// handled on the caller's thread, never in the middle of a worker's read.
+TEST(ReadAhead, ItsThreadBlocksTheTerminatingSignals) {
+  const pthread_t caller = pthread_self();
+  std::atomic<int> workerReads{0}, unblocked{0};
+  auto reader = [&](long firstRow, long rows, tpxm::PixelBlock& chunk) {
+    Source().operator()(firstRow, rows, chunk);
+    if (pthread_equal(pthread_self(), caller)) return;
+    ++workerReads;
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) unblocked += sigismember(&mask, signal) ? 0 : 1;
+  };
+  {
+    minihost::ReadAhead ahead(kWidth, kHeight, kChunkRows, 2, tgrid::PixelTypeU8, reader);
+    tpxm::PixelBlock block(kWidth, kChunkRows, 2, tgrid::PixelTypeU8);
+    for (long first = 0; first < kHeight; first += kChunkRows)
+      ASSERT_TRUE(ahead.Serve(Rows(first, kChunkRows), block));
+  }
+  EXPECT_GT(workerReads.load(), 0);
+  EXPECT_EQ(unblocked.load(), 0);
 }
 
 }  // namespace

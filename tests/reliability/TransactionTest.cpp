@@ -3,6 +3,7 @@
 // one leaves exactly its own set; concurrent saves into one name leave one
 // whole set.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <boost/make_shared.hpp>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -96,6 +98,14 @@ class Transaction : public ReliabilityFixture, public ::testing::WithParamInterf
                                                          Image() + ".aux.xml", "out.prj"}));
     return snapshot;
   }
+  // A case large enough to be read in many blocks, and how many reads its image takes.
+  SaveCase Big() const { return SaveCase{Case().name, Case().jpeg, Case().bands, 600, 400}; }
+  int ImageReads(const SaveCase& c) {
+    auto probe = Source(c);
+    EXPECT_TRUE(WriteImageOnly(c, probe, Path("probe." + c.Extension())));
+    std::filesystem::remove(Path("probe." + c.Extension()));
+    return probe->ReadPixelBlockCalls();
+  }
   int TotalWrites() {
     const int before = minihost::WritesSoFar();
     EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("count." + Case().Extension())));
@@ -168,31 +178,37 @@ TEST_P(Transaction, EveryFaultLeavesTheOlderSetByteIdentical) {
   }
 }
 
-// Raises a signal when half of its blocks have been read.
-class SignallingSource : public minihost::MemoryDataSource {
+// Runs an action when a given block is about to be read.
+class ActingSource : public minihost::MemoryDataSource {
  public:
-  SignallingSource(const SaveCase& c, int signal, int raiseAtRead)
-      : MemoryDataSource(c.width, c.height, c.bands), signal_(signal), raiseAtRead_(raiseAtRead) {
+  ActingSource(const SaveCase& c, int actAtRead, std::function<void()> action)
+      : MemoryDataSource(c.width, c.height, c.bands), actAtRead_(actAtRead), action_(std::move(action)) {
     ReliabilityFixture::Fill(*this, c);
   }
   void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
                       tpxm::IPixelBlock& block) override {
-    if (reads_++ == raiseAtRead_) ::raise(signal_);
+    if (reads_++ == actAtRead_) action_();
     MemoryDataSource::ReadPixelBlock(level, area, block);
   }
 
  private:
-  int signal_, raiseAtRead_, reads_ = 0;
+  int actAtRead_, reads_ = 0;
+  std::function<void()> action_;
 };
+
+bool IsTemporary(const std::string& name) { return name.rfind(".~save-", 0) == 0; }
+
+Snapshot WithoutTemporaries(Snapshot snapshot) {
+  for (auto entry = snapshot.begin(); entry != snapshot.end();)
+    entry = IsTemporary(entry->first) ? snapshot.erase(entry) : std::next(entry);
+  return snapshot;
+}
 
 // A signal while the image is written (in a child process) ends the child by
 // that signal and leaves the older set as it was; SIGXFSZ fails the save.
 TEST_P(Transaction, ASignalMidwayLeavesTheOlderSetByteIdentical) {
-  const SaveCase big{Case().name, Case().jpeg, Case().bands, 600, 400};
-  auto probe = Source(big);
-  ASSERT_TRUE(WriteImageOnly(big, probe, Path("probe." + big.Extension())));
-  std::filesystem::remove(Path("probe." + big.Extension()));
-  const int halfway = probe->ReadPixelBlockCalls() / 2;
+  const SaveCase big = Big();
+  const int halfway = ImageReads(big) / 2;
   ASSERT_GE(halfway, 1);
   const Snapshot older = WriteOlderSet();
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
@@ -201,7 +217,7 @@ TEST_P(Transaction, ASignalMidwayLeavesTheOlderSetByteIdentical) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       minihost::HandleSaveSignals();
-      auto source = boost::make_shared<SignallingSource>(big, signal, halfway);
+      auto source = boost::make_shared<ActingSource>(big, halfway, [signal] { ::raise(signal); });
       ::_exit(Fails([&] { return SaveInTransaction(big, source, Path(Image())); }) ? 3 : 0);
     }
     int status = 0;
@@ -212,6 +228,173 @@ TEST_P(Transaction, ASignalMidwayLeavesTheOlderSetByteIdentical) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     }
     EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+  }
+}
+
+// A commit that fails at any of its renames (a file put in place, a stale one
+// moved aside) undoes the ones before: the older set stays byte-identical and
+// the failure names the user's file and the reason.
+TEST_P(Transaction, ACommitFailingAtAnyRenameIsUndone) {
+  for (const bool georeferenced : {true, false}) {
+    SCOPED_TRACE(georeferenced ? "georeferenced" : "stale world file and .prj");
+    auto source = [this, georeferenced]() {
+      auto made = Source(Case());
+      if (!georeferenced) made->SetGeoreferencing(minihost::Georeferencing());
+      return made;
+    };
+    WriteOlderSet();
+    const int before = minihost::RenamesSoFar();
+    ASSERT_TRUE(SaveInTransaction(Case(), source(), Path(Image())));
+    const int renames = minihost::RenamesSoFar() - before;
+    EXPECT_EQ(renames, 4);  // image, world file, .prj, .aux.xml: installed or moved aside
+    const Snapshot older = WriteOlderSet();
+    for (int k = 0; k < renames; ++k) {
+      SCOPED_TRACE(k);
+      minihost::InjectRenameFault(k, EPERM);
+      EXPECT_FALSE(SaveInTransaction(Case(), source(), Path(Image())));
+      minihost::ClearFileFaults();
+      const std::string reason = minihost::ToUtf8(minihost::SaveFailureReason());
+      EXPECT_EQ(reason.rfind(Path("out."), 0), 0u) << reason;
+      EXPECT_NE(reason.find("Operation not permitted"), std::string::npos) << reason;
+      EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+    }
+  }
+}
+
+// An output that has the name of one of its own side files would be replaced
+// by it: refused before anything is written.
+TEST_P(Transaction, AnOutputNamedAsItsOwnSideFileIsRefused) {
+  for (const char* name : {"x.prj", "x.www"}) {
+    SCOPED_TRACE(name);
+    std::FILE* older = std::fopen(Path(name).c_str(), "w");
+    std::fputs("an older file", older);
+    std::fclose(older);
+    const Snapshot before = Take(directory);
+    EXPECT_THROW(SaveInTransaction(Case(), Source(Case()), Path(name)), TerrError);
+    EXPECT_TRUE(Take(directory) == before);
+    std::filesystem::remove(Path(name));
+  }
+}
+
+// Links at names of the set are replaced or removed as links: the files they
+// point to stay byte-identical, and GDAL finds no stale mask or .prj.
+TEST_P(Transaction, LinksInTheSetAreReplacedOrRemovedAsLinks) {
+  ASSERT_EQ(::mkdir(Path("keep").c_str(), 0755), 0);
+  for (const char* name : {"image", "mask", "prj"}) {
+    std::FILE* file = std::fopen(Path(std::string("keep/") + name).c_str(), "w");
+    std::fputs(name, file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(::symlink("keep/image", Path(Image()).c_str()), 0);
+  ASSERT_EQ(::symlink("keep/mask", Path(Image() + ".msk").c_str()), 0);
+  ASSERT_EQ(::symlink("keep/prj", Path("out.prj").c_str()), 0);
+  const Snapshot kept = Take(Path("keep"));
+  auto source = Source(Case());
+  source->SetGeoreferencing(minihost::Georeferencing());
+  ASSERT_TRUE(SaveInTransaction(Case(), source, Path(Image())));
+  EXPECT_EQ(Names(Take(directory)), (std::vector<std::string>{"keep", Image(), Image() + ".aux.xml"}));
+  struct stat image;
+  ASSERT_EQ(::lstat(Path(Image()).c_str(), &image), 0);
+  EXPECT_TRUE(S_ISREG(image.st_mode));
+  EXPECT_TRUE(Take(Path("keep")) == kept);
+}
+
+// SIGKILL ends saves at several points without their clean-up; each next
+// save into the directory removes what the dead ones left and nothing else.
+TEST_P(Transaction, TheNextSaveRemovesWhatKilledSavesLeft) {
+  const SaveCase big = Big();
+  const int reads = ImageReads(big);
+  ASSERT_GE(reads, 3);
+  const Snapshot older = WriteOlderSet();
+  for (int at : {1, reads / 2, reads - 1}) {
+    SCOPED_TRACE(at);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      minihost::HandleSaveSignals();
+      auto source = boost::make_shared<ActingSource>(big, at, [] { ::raise(SIGKILL); });
+      ::_exit(Fails([&] { return SaveInTransaction(big, source, Path(Image())); }) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const Snapshot killed = Take(directory);
+    EXPECT_EQ(killed.size() - WithoutTemporaries(killed).size(), 1u) << "this kill's temporary alone";
+    EXPECT_TRUE(WithoutTemporaries(killed) == older);
+  }
+  // A user's file that only looks like a temporary stays.
+  std::FILE* lookalike = std::fopen(Path(".~save-notes").c_str(), "w");
+  std::fclose(lookalike);
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("next." + Case().Extension())));
+  EXPECT_TRUE(testsupport::FileExists(Path(".~save-notes")));
+  std::filesystem::remove(Path(".~save-notes"));
+  Snapshot cleaned = Take(directory);
+  for (auto entry = cleaned.begin(); entry != cleaned.end();)
+    entry = entry->first.rfind("next.", 0) == 0 ? cleaned.erase(entry) : std::next(entry);
+  EXPECT_TRUE(cleaned == older) << "a temporary of a killed save was left";
+}
+
+// A save paused in another process keeps its temporary while a save into the
+// same directory cleans up, and then completes.
+TEST_P(Transaction, ALiveSavesTemporaryIsNeverRemoved) {
+  const SaveCase big = Big();
+  const int halfway = ImageReads(big) / 2;
+  int paused[2], resume[2];
+  ASSERT_EQ(::pipe(paused), 0);
+  ASSERT_EQ(::pipe(resume), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto source = boost::make_shared<ActingSource>(big, halfway, [&] {
+      char byte = 'p';
+      if (::write(paused[1], &byte, 1) != 1 || ::read(resume[0], &byte, 1) != 1) ::_exit(4);
+    });
+    ::_exit(SaveInTransaction(big, source, Path(Image())) ? 0 : 1);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(paused[0], &byte, 1), 1);
+  std::vector<std::string> live;
+  for (const auto& entry : Take(directory))
+    if (IsTemporary(entry.first)) live.push_back(entry.first);
+  EXPECT_EQ(live.size(), 1u);
+  EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("other." + Case().Extension())));
+  for (const std::string& name : live) EXPECT_TRUE(testsupport::FileExists(Path(name))) << name;
+  ASSERT_EQ(::write(resume[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
+  const Snapshot after = Take(directory);
+  EXPECT_TRUE(WithoutTemporaries(after) == after) << "a temporary was left";
+  const testsupport::DecodedImage decoded =
+      Case().jpeg ? testsupport::DecodeJpeg(after.at(Image())) : testsupport::DecodePng(after.at(Image()));
+  EXPECT_EQ(decoded.width, big.width);
+}
+
+// The output directory renamed, and its name taken by a link to another
+// directory, while the image is written: the save completes inside the
+// renamed directory, or fails (a failing auxiliary transfer) and leaves
+// it empty; nothing lands in the other directory or stays behind.
+TEST_P(Transaction, ADirectoryMovedMidwayKeepsTheWholeSave) {
+  const SaveCase big = Big();
+  const int halfway = ImageReads(big) / 2;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing save" : "completed save");
+    for (const char* name : {"d", "moved", "elsewhere"}) std::filesystem::remove_all(Path(name));
+    ASSERT_EQ(::mkdir(Path("d").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("elsewhere").c_str(), 0755), 0);
+    auto source = boost::make_shared<ActingSource>(big, halfway, [this, fails] {
+      ASSERT_EQ(::rename(Path("d").c_str(), Path("moved").c_str()), 0);
+      ASSERT_EQ(::symlink("elsewhere", Path("d").c_str()), 0);
+      if (fails) minihost::FailNextAuxCall("TransferStatisticsAndPyramids");
+    });
+    const bool saved = !Fails([&] { return SaveInTransaction(big, source, Path("d/" + Image())); });
+    minihost::ClearAuxFaults();
+    EXPECT_EQ(saved, !fails);
+    const std::vector<std::string> set = {"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml",
+                                          "out.prj"};
+    EXPECT_EQ(Names(Take(Path("moved"))), fails ? std::vector<std::string>() : set);
+    EXPECT_TRUE(Take(Path("elsewhere")).empty());
   }
 }
 
@@ -283,9 +466,35 @@ TEST_P(Transaction, ADeviceGetsTheImageAloneAndNoSideFiles) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-// Processes saving different rasters into one name: the final set is one
-// run's complete set (image width and world-file pixel size agree), every
-// process succeeded, no temporary file is left.
+// /dev/stdout, a link into /proc, with standard output redirected to a file:
+// written through, never replaced, no file created in /dev.
+TEST_P(Transaction, DevStdoutIsWrittenThroughAndNeverReplaced) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int file = ::open(Path("redirected").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) ::_exit(4);
+    ::_exit(SaveInTransaction(Case(), Source(Case()), "/dev/stdout") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat link;
+  ASSERT_EQ(::lstat("/dev/stdout", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  for (const auto& entry : std::filesystem::directory_iterator("/dev"))
+    EXPECT_FALSE(IsTemporary(entry.path().filename().string())) << entry.path();
+  const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(Path("redirected"));
+  const testsupport::DecodedImage decoded =
+      Case().jpeg ? testsupport::DecodeJpeg(bytes) : testsupport::DecodePng(bytes);
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_EQ(Names(Take(directory)), std::vector<std::string>{"redirected"});
+}
+
+// Processes saving different rasters into one name, every other one with a
+// mask: the final set is one run's complete set (image width, world-file
+// pixel size and the JPEG's .msk agree), every process succeeded, no
+// temporary file is left.
 TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
   const int kProcesses = 12;
   std::vector<pid_t> children;
@@ -297,6 +506,11 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
       mine.width += i;
       auto source = Source(mine);
       source->SetGeoreferencing(PixelSize(1.0 + i));
+      if (i % 2 == 0) {
+        std::vector<uint8_t> mask(static_cast<size_t>(mine.width * mine.height), 255);
+        mask[0] = 0;
+        source->SetMask(mask);
+      }
       ::_exit(SaveInTransaction(mine, source, Path(Image())) ? 0 : 1);
     }
     children.push_back(child);
@@ -306,8 +520,6 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  EXPECT_EQ(Names(Take(directory)), (std::vector<std::string>{"out." + Case().WorldExtension(), Image(),
-                                                              Image() + ".aux.xml", "out.prj"}));
   const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(Path(Image()));
   const testsupport::DecodedImage decoded =
       Case().jpeg ? testsupport::DecodeJpeg(bytes) : testsupport::DecodePng(bytes);
@@ -315,6 +527,9 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
   const int run = static_cast<int>(decoded.width - Case().width);
   ASSERT_GE(run, 0);
   ASSERT_LT(run, kProcesses);
+  std::vector<std::string> set = {"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml", "out.prj"};
+  if (Case().jpeg && run % 2 == 0) set.insert(set.begin() + 3, Image() + ".msk");
+  EXPECT_EQ(Names(Take(directory)), set);
   const std::vector<uint8_t> world = testsupport::ReadFileBytes(Path("out." + Case().WorldExtension()));
   EXPECT_EQ(std::stod(std::string(world.begin(), world.end())), 1.0 + run);
   const std::vector<uint8_t> aux = testsupport::ReadFileBytes(Path(Image() + ".aux.xml"));

@@ -10,12 +10,17 @@
 #include "Export.h"
 #include "Messages.h"
 #include "minihost/base/ProgressMeters.h"
+#include "minihost/base/WorkerThreads.h"
 
 int RunBatch(const ExportPlan& plan) {
   const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
   BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size(), sharesTerminal);
   minihost::SetProgressMeterCreator([&progress] { return progress.MeterForThisThread(); });
   SetLineGuard([&progress] { progress.SuspendForLine(); }, [&progress] { progress.ResumeAfterLine(); });
+
+  // No save may replace or remove a file of any input of the batch.
+  minihost::InputFiles inputs;
+  for (const ExportPlan::Save& save : plan.saves) inputs.Add(save.input);
 
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
@@ -24,11 +29,11 @@ int RunBatch(const ExportPlan& plan) {
       const ExportPlan::Save& save = plan.saves[file];
       const InputLabel label(save.input);
       const BatchProgress::FileBinding binding(progress, file);
-      if (!ExportOne(plan, save)) ++failed;
+      if (!ExportOne(plan, save, inputs)) ++failed;
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned j = 1; j < plan.jobs; ++j) workers.emplace_back(work);
+  for (unsigned j = 1; j < plan.jobs; ++j) workers.push_back(minihost::StartWorkerThread(work));
   work();
   for (std::thread& worker : workers) worker.join();
 

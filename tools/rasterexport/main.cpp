@@ -74,5 +74,7 @@ int main(int argc, char** argv) {
   minihost::HandleSaveSignals();
   if (plan.batch) return RunBatch(plan);
   UseConsoleMeters(plan.quiet);
-  return ExportOne(plan, plan.saves.front()) ? 0 : 1;
+  minihost::InputFiles inputs;
+  inputs.Add(plan.saves.front().input);
+  return ExportOne(plan, plan.saves.front(), inputs) ? 0 : 1;
 }
