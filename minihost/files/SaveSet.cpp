@@ -22,6 +22,7 @@
 #include "host/TtxtText.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveSignals.h"
+#include "minihost/files/StreamOutput.h"
 
 namespace minihost {
 namespace saveset {
@@ -241,6 +242,21 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
     placement = Placement::Skipped;
     errno = 0;
     return -1;
+  }
+  // A descriptor of this process is written through as a stream; nothing is
+  // created under /dev or /proc.
+  int descriptor;
+  switch (ClassifyStreamOutput(ToUtf8(finalPath), descriptor)) {
+    case StreamOutputKind::Descriptor:
+      placement = Placement::Direct;
+      save.direct.push_back(finalPath);
+      if (isOutput) save.outputIsDevice = true;
+      errno = 0;
+      return -1;
+    case StreamOutputKind::Refused:
+      return Fail(finalPath, EPERM);
+    case StreamOutputKind::File:
+      break;
   }
   const std::string target = Target(ToUtf8(finalPath));
   struct stat info;

@@ -200,6 +200,87 @@ TEST_P(SaveSafety, ADeviceGetsNoSideFiles) {
     EXPECT_FALSE(std::filesystem::exists(side)) << side;
 }
 
+// /dev/stdout, /dev/fd/N, /proc/self/fd/N and /vsistdout/ are written through
+// the open descriptor: appended where it appends, between what the shell
+// writes before and after, never truncated or replaced; no side files, and
+// nothing is created under /dev or /proc.
+TEST_P(SaveSafety, AStreamIsWrittenThroughItsDescriptor) {
+  MakeTiff("in.tif", 60);
+  const std::string format = std::string("-of ") + GetParam().name + " in.tif ";
+  ASSERT_EQ(Export(format + "ref." + GetParam().extension).status, 0);
+  const std::vector<uint8_t> image =
+      testsupport::ReadFileBytes(Path(std::string("ref.") + GetParam().extension));
+  const testsupport::DecodedImage decoded = GetParam().extension == std::string("jpg")
+                                                ? testsupport::DecodeJpeg(image)
+                                                : testsupport::DecodePng(image);
+  ASSERT_EQ(decoded.error, "");
+  ASSERT_EQ(decoded.width, 60);
+  const std::string tool = Tool() + " " + format;
+  const struct {
+    std::string command, before, after;
+  } cases[] = {
+      {"{ echo more; " + tool + "/dev/stdout; echo after; } >> app.log", "old\nmore\n", "after\n"},
+      {"{ echo more; " + tool + "/dev/stdout; echo after; } > app.log", "more\n", "after\n"},
+      {tool + "/vsistdout/ >> app.log", "old\n", ""},
+      {tool + "/dev/fd/5 5>> app.log", "old\n", ""},
+      {tool + "/proc/self/fd/1 | cat > app.log", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::FILE* log = std::fopen(Path("app.log").c_str(), "w");
+    std::fputs("old\n", log);
+    std::fclose(log);
+    const ShellRun run = Shell("cd " + directory + " && " + c.command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> expected(c.before.begin(), c.before.end());
+    expected.insert(expected.end(), image.begin(), image.end());
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_TRUE(testsupport::ReadFileBytes(Path("app.log")) == expected);
+    EXPECT_EQ(Names().size(), 6u) << "in.tif, ref and its three side files, app.log";
+  }
+  for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.compare(0, 7, "stdout.") == 0 || name.compare(0, 2, ".~") == 0) << name;
+  }
+}
+
+// GDAL virtual paths other than /vsistdout/ and new names under /dev or /proc
+// are refused before the input is read, saying what works.
+TEST_P(SaveSafety, OutputsThatAreNoFilesAreRefused) {
+  MakeTiff("in.tif", 60);
+  const Snapshot before = Take();
+  const std::string image = std::string("x.") + GetParam().extension;
+  const struct {
+    std::string output, message;
+  } cases[] = {
+      {"/vsimem/" + image, "ERROR: cannot write /vsimem/" + image +
+                               ": GDAL virtual files are not written; name a file or a directory, or "
+                               "/vsistdout/ (or /dev/stdout) for standard output\n"},
+      {"/vsizip/a.zip/" + image, "ERROR: cannot write /vsizip/a.zip/" + image +
+                                     ": GDAL virtual files are not written; name a file or a directory, or "
+                                     "/vsistdout/ (or /dev/stdout) for standard output\n"},
+      {"/dev/" + image, "ERROR: cannot write /dev/" + image +
+                            ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout "
+                            "or /dev/fd/N there\n"},
+      {"/proc/self/" + image, "ERROR: cannot write /proc/self/" + image +
+                                  ": no file is created under /dev or /proc; name a device, a FIFO, "
+                                  "/dev/stdout or /dev/fd/N there\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ShellRun run = Export("-of " + std::string(GetParam().name) + " missing.tif " + c.output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.message) << "refused before missing.tif is opened";
+    EXPECT_FALSE(std::filesystem::exists("/dev/" + image));
+    EXPECT_TRUE(Take() == before);
+  }
+  const ShellRun closed = Export("-of " + std::string(GetParam().name) + " in.tif /dev/fd/9");
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_NE(closed.output.find("ERROR: cannot write /dev/fd/9: Bad file descriptor"), std::string::npos)
+      << closed.output;
+  EXPECT_TRUE(Take() == before);
+}
+
 // An ungeoreferenced export under a name used before: the older world file
 // and .prj go, the .aux.xml is the new one. A .prj that another dataset of
 // the stem may own stays.

@@ -8,6 +8,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
+#include "minihost/files/StreamOutput.h"
 #include "minihost/rasters/HostRaster.h"
 
 namespace {
@@ -16,6 +17,25 @@ void ReportFailure(const std::string& message) {
   PrintLine("ERROR: " + message);
   const std::string hint = HintFor(message);
   if (!hint.empty()) PrintLine("hint: " + hint);
+}
+
+// Why output cannot be written at all, before anything is read: GDAL's
+// virtual file systems other than /vsistdout/ (/vsimem/, /vsizip/, ...) are no
+// files, and nothing is created under /dev or /proc. Empty when it can be.
+std::string OutputRefusal(const std::string& output) {
+  int descriptor;
+  const minihost::StreamOutputKind kind = minihost::ClassifyStreamOutput(output, descriptor);
+  if (kind == minihost::StreamOutputKind::Descriptor) return "";
+  if (output.compare(0, 4, "/vsi") == 0) {
+    return "cannot write " + output +
+           ": GDAL virtual files are not written; name a file or a directory, or /vsistdout/ (or "
+           "/dev/stdout) for standard output";
+  }
+  if (kind == minihost::StreamOutputKind::Refused) {
+    return "cannot write " + output +
+           ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout or /dev/fd/N there";
+  }
+  return "";
 }
 
 }  // namespace
@@ -27,6 +47,11 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
 }
 
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+  const std::string refusal = OutputRefusal(save.output);
+  if (!refusal.empty()) {
+    ReportFailure(refusal);
+    return false;
+  }
   try {
     std::wstring refusal;
     if (!minihost::CheckOutputSet(save.input, minihost::FromUtf8(save.output), refusal)) {

@@ -7,6 +7,7 @@
 
 #include "InputSource.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/StreamOutput.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ bool PlanExport(const Options& options, ExportPlan& plan, std::vector<std::strin
     return false;
   }
   if (!ChooseFormat(options, plan, message) || !PlanSaves(options, plan, message)) return false;
+  // An image written to standard output leaves no room there for progress.
+  for (const ExportPlan::Save& save : plan.saves)
+    plan.quiet = plan.quiet || minihost::IsStandardOutputStream(save.output);
   if (!plan.translateOptions.empty() && !CheckTranslateOptions(plan.translateOptions, message)) return false;
   if (!PlanPreferences(options, plan, warnings, message)) return false;
   WarnOfUndefinedParameters(plan, warnings);
