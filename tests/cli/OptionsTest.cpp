@@ -155,6 +155,9 @@ TEST_F(Options, UnreadablePreferenceValueIsAUsageErrorBeforeAnyWork) {
        "--pref jfif:num_quality=high: The preference jfif:num_quality is \"high\", which is not a number."},
       {"--preferences bad.ini",
        "bad.ini:2: The preference PNG:create_prj_file is \"perhaps\", which is not true or false."},
+      {"--preferences /dev/zero",
+       "Cannot read the preference file /dev/zero: it holds more than 4 MiB, the most a preference file may "
+       "hold"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Run(std::string(c.options) + " in.tif out.jpg");
