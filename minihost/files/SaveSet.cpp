@@ -212,6 +212,8 @@ void DiscardSave(Save& save) {
 SaveScope::SaveScope(bool replacesOutputSet) : save_(new Save(replacesOutputSet)), previous_(current) {
   current = save_.get();
   if (previous_ == nullptr) failure = Failure();
+  // A file-size limit an earlier save on this thread hit says nothing of this one.
+  if (previous_ == nullptr) savesignals::ClearFileSizeExceeded();
 }
 
 SaveScope::~SaveScope() {
