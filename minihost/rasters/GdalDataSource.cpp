@@ -14,6 +14,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalMetadata.h"
 #include "minihost/rasters/NodataMask.h"
+#include "minihost/rasters/ReadFailure.h"
 
 namespace minihost {
 
@@ -219,11 +220,13 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
   TerrException error(kFile, "minihost::GdalDataSource::Open");
   CPLErrorReset();
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  GDALDataset* dataset =
+      GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
   if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset)) {
     GDALClose(dataset);
     const char* const options[] = {"NUM_THREADS=ALL_CPUS", nullptr};
-    dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, options);
+    dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                                nullptr, options);
   }
   CPLPopErrorHandler();
   if (dataset == nullptr) {
@@ -333,6 +336,10 @@ boost::shared_ptr<tpxm::IPixelBlock> GdalDataSource::CreatePixelBlock(long colum
 void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
                                     tpxm::IPixelBlock& block) {
   (void)level;
+  RememberReadFailure([&] { ReadPixels(area, block); });
+}
+
+void GdalDataSource::ReadPixels(const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) {
   TerrException error(kFile, "minihost::GdalDataSource::ReadPixelBlock");
   auto* target = dynamic_cast<tpxm::PixelBlock*>(&block);
   if (target == nullptr) error.Throw(__LINE__, "The pixel block is not one of the host's.");

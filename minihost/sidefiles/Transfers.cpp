@@ -74,7 +74,7 @@ void StoreMaskFile(tgrid::GriddedDataSource& source, const tstk_LayerStackS& lay
     if (target.empty()) return;
     std::wstring message;
     const minihost::MaskFileResult result =
-        minihost::WriteMaskFile(target, source, static_cast<int>(layers.layerCount), message);
+        minihost::WriteMaskFile(maskPath, target, source, static_cast<int>(layers.layerCount), message);
     if (result == minihost::MaskFileResult::Failed) error.Throw(__LINE__, message.c_str());
     if (result == minihost::MaskFileResult::Written) return;
     minihost::saveset::Withdraw(maskPath);

@@ -1,6 +1,9 @@
 #include "Export.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <new>
 
 #include "InputSource.h"
 #include "Messages.h"
@@ -10,8 +13,18 @@
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/files/StreamOutput.h"
 #include "minihost/rasters/HostRaster.h"
+#include "minihost/rasters/ReadFailure.h"
 
 namespace {
+
+// Why a save that returned false failed: a file's failure, else the raster's.
+std::string SaveFailure(const ExportPlan::Save& save) {
+  const std::wstring file = minihost::SaveFailureReason();
+  if (!file.empty()) return "cannot write " + minihost::ToUtf8(file);
+  const std::wstring read = minihost::TakeReadFailure();
+  if (!read.empty()) return "cannot read " + save.input + ": " + minihost::ToUtf8(read);
+  return "writing " + save.output + " failed";
+}
 
 void ReportFailure(const std::string& message) {
   PrintLine("ERROR: " + message);
@@ -47,6 +60,7 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
 }
 
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+  minihost::TakeReadFailure();  // an earlier save's on this thread
   const std::string refusal = OutputRefusal(save.output);
   if (!refusal.empty()) {
     ReportFailure(refusal);
@@ -68,11 +82,12 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
       }
       return true;
     }
-    const std::wstring reason = minihost::SaveFailureReason();
-    ReportFailure(reason.empty() ? "writing " + save.output + " failed"
-                                 : "cannot write " + minihost::ToUtf8(reason));
+    ReportFailure(SaveFailure(save));
+  } catch (const std::bad_alloc&) {
+    ReportFailure("cannot write " + save.output + ": " + std::strerror(ENOMEM));
   } catch (const std::exception& error) {
-    ReportFailure(error.what());
+    const std::wstring read = minihost::TakeReadFailure();
+    ReportFailure(read.empty() ? error.what() : "cannot read " + save.input + ": " + minihost::ToUtf8(read));
   }
   return false;
 }

@@ -60,8 +60,8 @@ boost::shared_ptr<tgrid::GriddedDataSource> OpenInput(const std::string& input,
   boost::shared_ptr<Translation> translation(new Translation);
   CPLErrorReset();
   CPLPushErrorHandler(CPLQuietErrorHandler);
-  translation->input =
-      GDALOpenEx(input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  translation->input = GDALOpenEx(input.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                                  nullptr, nullptr, nullptr);
   CPLPopErrorHandler();
   if (translation->input == nullptr) {
     error.Throw(__LINE__, LastGdalMessage("GDAL cannot open " + input + ".").c_str());
