@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <boost/make_shared.hpp>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/TerrException.h"
@@ -186,6 +189,36 @@ bool WorthDecodingOnAllCores(GDALDataset& dataset) {
   return compression != nullptr && !EQUAL(compression, "NONE");
 }
 
+// True when a thread for every processor, and the save's own three (read-ahead,
+// decode and row counter), can run at once now: each is started and held until
+// all are, then joined. GDAL's worker pool, which it starts after the
+// read-ahead, waits for ever for a thread it failed to start, so its threads
+// are asked for only when they can be had.
+bool ThreadsForEveryProcessorStart() {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  std::vector<std::thread> threads;
+  bool started = true;
+  try {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()) + 3; ++i) {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [&] { return done; });
+      });
+    }
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  return started;
+}
+
 // Sets GDAL's block cache to what reading a dataset strip by strip needs, the
 // largest need of the datasets opened so far: a strip is whole block rows read
 // in one request, so its blocks (every band's) are needed once, together.
@@ -222,7 +255,8 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path) 
   CPLPushErrorHandler(CPLQuietErrorHandler);
   GDALDataset* dataset =
       GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR);
-  if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset)) {
+  if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset) &&
+      ThreadsForEveryProcessorStart()) {
     GDALClose(dataset);
     const char* const options[] = {"NUM_THREADS=ALL_CPUS", nullptr};
     dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliFixture.h"
@@ -222,9 +223,15 @@ TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
   MakeTiff("big.tif", ext == "jpg" ? 20000 : 120000);
   MakeTiff("a.tif", 60);
   MakeTiff("b.tif", 70, false);
+  // A compressed GeoTIFF, which GDAL decodes on a thread per processor.
+  GDALDataset* plain = static_cast<GDALDataset*>(GDALOpen(Path("a.tif").c_str(), GA_ReadOnly));
+  const char* const deflate[] = {"COMPRESS=DEFLATE", "TILED=YES", nullptr};
+  GDALClose(GetGDALDriverManager()->GetDriverByName("GTiff")->CreateCopy(
+      Path("c.tif").c_str(), plain, FALSE, const_cast<char**>(deflate), nullptr, nullptr));
+  GDALClose(plain);
   ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(Path("expected").c_str(), 0755), 0);
-  ASSERT_EQ(Export(format + "a.tif big.tif b.tif expected").status, 0);
+  ASSERT_EQ(Export(format + "a.tif big.tif b.tif c.tif expected").status, 0);
   ASSERT_EQ(Export(format + "a.tif out/big." + ext).status, 0) << "an older set under the big one's name";
   const auto files = [this](const std::string& folder) {
     Snapshot snapshot;
@@ -244,9 +251,12 @@ TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
   const struct {
     std::string prefix, jobs, failure;  // failure: a text of the message; empty when every save works
   } cases[] = {
-      {preload + "EXPORTFORMATS_THREAD_STARTS=0 ", "-j 1", ""},
-      {preload + "EXPORTFORMATS_THREAD_STARTS=0 ", "-j 3", ""},
-      {preload + "EXPORTFORMATS_THREAD_STARTS=2 ", "-j 3", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=0 ", "-j 1", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=0 ", "-j 3", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=2 ", "-j 3", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=" + std::to_string(std::thread::hardware_concurrency() + 2) +
+           " ",
+       "-j 1", ""},
       {"ulimit -f 64; ", "-j 1", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
       {"ulimit -f 64; ", "-j 3", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
       {preload + "EXPORTFORMATS_ALLOCATION_LIMIT=400000 ", "-j 1", "memory"},
@@ -261,17 +271,17 @@ TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
       std::fwrite(file.second.data(), 1, file.second.size(), out);
       std::fclose(out);
     }
-    const ShellRun run = Export(c.jobs + " " + format + "big.tif a.tif b.tif out", c.prefix);
+    const ShellRun run = Export(c.jobs + " " + format + "big.tif a.tif b.tif c.tif out", c.prefix);
     if (c.failure.empty()) {
       EXPECT_EQ(run.status, 0) << run.output;
-      EXPECT_EQ(run.output, "3 saved, 0 failed\n");
+      EXPECT_EQ(run.output, "4 saved, 0 failed\n");
       EXPECT_TRUE(files("out") == expected);
     } else {
       EXPECT_EQ(run.status, 1) << run.output;
       EXPECT_NE(run.output.find("big.tif: ERROR: "), std::string::npos) << run.output;
       EXPECT_NE(run.output.find(c.failure), std::string::npos) << run.output;
       EXPECT_EQ(run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 18)),
-                "2 saved, 1 failed\n");
+                "3 saved, 1 failed\n");
       EXPECT_TRUE(files("out") == afterFailure);
     }
   }
