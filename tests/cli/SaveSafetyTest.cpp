@@ -28,6 +28,12 @@ using clitest::ShellRun;
 
 std::string Tool() { return std::filesystem::absolute("bin/rasterexport").string(); }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 typedef std::map<std::string, std::vector<uint8_t>> Snapshot;
 
 struct Format {
@@ -264,6 +270,8 @@ TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix + c.jobs);
+    // AddressSanitizer's allocator serves new and malloc before the preloaded library can refuse them.
+    if (kAddressSanitizer && c.prefix.find("ALLOCATION") != std::string::npos) continue;
     std::filesystem::remove_all(Path("out"));
     ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
     for (const auto& file : olderBig) {
