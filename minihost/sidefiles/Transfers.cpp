@@ -124,8 +124,8 @@ void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
 
   const size_t bands = BandCount(*source, layers.layerCount);
   if (bands == 0) return;
-  const minihost::FileStatistics statistics =
-      minihost::ComputeFileStatistics(source, minihost::saveset::ReadPath(layers.dataset), bands, error);
+  const minihost::FileStatistics statistics = minihost::ComputeFileStatistics(
+      source, minihost::saveset::ReadPath(layers.dataset), layers.dataset, bands, error);
   if (statistics.pixels == 0) return;
   const double total = static_cast<double>(statistics.pixels);
   for (size_t band = 0; band < bands; ++band) {
