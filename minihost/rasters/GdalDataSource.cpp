@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/make_shared.hpp>
 #include <condition_variable>
 #include <cstring>
@@ -193,8 +194,11 @@ bool WorthDecodingOnAllCores(GDALDataset& dataset) {
 // decode and row counter), can run at once now: each is started and held until
 // all are, then joined. GDAL's worker pool, which it starts after the
 // read-ahead, waits for ever for a thread it failed to start, so its threads
-// are asked for only when they can be had.
+// are asked for only when they can be had. Once they could, GDAL's pool
+// exists and keeps its threads: later opens need no probe (about 1.5 ms).
 bool ThreadsForEveryProcessorStart() {
+  static std::atomic<bool> couldStart{false};
+  if (couldStart.load()) return true;
   std::mutex mutex;
   std::condition_variable released;
   bool done = false;
@@ -216,6 +220,7 @@ bool ThreadsForEveryProcessorStart() {
   }
   released.notify_all();
   for (std::thread& thread : threads) thread.join();
+  if (started) couldStart.store(true);
   return started;
 }
 
