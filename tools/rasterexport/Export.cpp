@@ -61,9 +61,9 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
 
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
   minihost::TakeReadFailure();  // an earlier save's on this thread
-  const std::string refusal = OutputRefusal(save.output);
-  if (!refusal.empty()) {
-    ReportFailure(refusal);
+  const std::string unwritable = OutputRefusal(save.output);
+  if (!unwritable.empty()) {
+    ReportFailure(unwritable);
     return false;
   }
   try {
