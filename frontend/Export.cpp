@@ -1,7 +1,10 @@
 #include "Export.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <new>
 
 #include "InputSource.h"
 #include "Messages.h"
@@ -10,7 +13,9 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/JpegRecoding.h"
 #include "minihost/files/SaveTransaction.h"
+#include "minihost/files/StreamOutput.h"
 #include "minihost/rasters/HostRaster.h"
+#include "minihost/rasters/ReadFailure.h"
 
 namespace {
 
@@ -19,6 +24,34 @@ void ReportFailure(const std::string& message, const SourceFacts* facts = nullpt
   PrintLine("ERROR: " + message);
   const std::string hint = facts != nullptr ? HintFor(message, *facts) : "";
   if (!hint.empty()) PrintLine("hint: " + hint);
+}
+
+// Why a save that returned false failed: a file's failure, else the raster's.
+std::string SaveFailure(const ExportPlan::Save& save) {
+  const std::wstring file = minihost::SaveFailureReason();
+  if (!file.empty()) return "cannot write " + minihost::ToUtf8(file);
+  const std::wstring read = minihost::TakeReadFailure();
+  if (!read.empty()) return "cannot read " + save.input + ": " + minihost::ToUtf8(read);
+  return "writing " + save.output + " failed";
+}
+
+// Why output cannot be written at all, before anything is read: GDAL's
+// virtual file systems other than /vsistdout/ (/vsimem/, /vsizip/, ...) are no
+// files, and nothing is created under /dev or /proc. Empty when it can be.
+std::string OutputRefusal(const std::string& output) {
+  int descriptor;
+  const minihost::StreamOutputKind kind = minihost::ClassifyStreamOutput(output, descriptor);
+  if (kind == minihost::StreamOutputKind::Descriptor) return "";
+  if (output.compare(0, 4, "/vsi") == 0) {
+    return "cannot write " + output +
+           ": GDAL virtual files are not written; name a file or a directory, or /vsistdout/ (or "
+           "/dev/stdout) for standard output";
+  }
+  if (kind == minihost::StreamOutputKind::Refused) {
+    return "cannot write " + output +
+           ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout or /dev/fd/N there";
+  }
+  return "";
 }
 
 }  // namespace
@@ -48,13 +81,17 @@ bool SaveSource(const ExportPlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
     }
     return true;
   }
-  const std::wstring reason = minihost::SaveFailureReason();
-  failure =
-      reason.empty() ? "writing " + save.output + " failed" : "cannot write " + minihost::ToUtf8(reason);
+  failure = SaveFailure(save);
   return false;
 }
 
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs) {
+  minihost::TakeReadFailure();  // an earlier save's on this thread
+  const std::string unwritable = OutputRefusal(save.output);
+  if (!unwritable.empty()) {
+    ReportFailure(unwritable);
+    return false;
+  }
   SourceFacts facts;
   bool opened = false;
   try {
@@ -72,8 +109,15 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minih
       return true;
     }
     ReportFailure(failure);
+  } catch (const std::bad_alloc&) {
+    ReportFailure("cannot write " + save.output + ": " + std::strerror(ENOMEM));
   } catch (const std::exception& error) {
-    ReportFailure(error.what(), opened ? &facts : nullptr);
+    const std::wstring read = minihost::TakeReadFailure();
+    if (read.empty()) {
+      ReportFailure(error.what(), opened ? &facts : nullptr);
+    } else {
+      ReportFailure("cannot read " + save.input + ": " + minihost::ToUtf8(read));
+    }
   }
   return false;
 }

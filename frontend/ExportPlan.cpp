@@ -10,6 +10,7 @@
 #include "InputSource.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputSet.h"
+#include "minihost/files/StreamOutput.h"
 
 namespace {
 
@@ -160,6 +161,9 @@ bool PlanExport(const Options& options, ExportPlan& plan, std::vector<std::strin
     return false;
   }
   if (!ChooseFormat(options, plan, message) || !PlanSaves(options, plan, message)) return false;
+  // An image written to standard output leaves no room there for progress.
+  for (const ExportPlan::Save& save : plan.saves)
+    plan.quiet = plan.quiet || minihost::IsStandardOutputStream(save.output);
   if (!CheckInputOpening(plan.input, message)) return false;
   if (!PlanPreferences(options, plan, warnings, message)) return false;
   if (!PlanJpegCoding(options, plan, warnings, message)) return false;

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "minihost/base/Logging.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalMessages.h"
 
@@ -79,3 +80,9 @@ void SetLineGuard(std::function<void()> before, std::function<void()> after) {
 }
 
 void RouteGdalMessages() { minihost::SetGdalMessageHandler(PrintGdalMessage); }
+
+void RouteHostWarnings() {
+  minihost::SetLogSink([](const std::wstring&, const std::wstring& message) {
+    PrintLine("WARNING: " + minihost::ToUtf8(message));
+  });
+}

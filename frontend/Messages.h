@@ -36,3 +36,7 @@ void SetLineGuard(std::function<void()> before, std::function<void()> after);
 // GDAL's own warnings and debug messages are printed as lines like any other;
 // its failures come back from the calls that failed and are reported there.
 void RouteGdalMessages();
+
+// The host's log warnings (the module's among them) are printed as lines
+// like any other, as "WARNING: <message>".
+void RouteHostWarnings();

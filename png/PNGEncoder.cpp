@@ -7,6 +7,7 @@
 #include "host/LayerStack.h"
 #include "png/FilterMask.h"
 #include "png/PngCall.h"
+#include "png/PngWriteError.h"
 #include "png/RowFilterChoice.h"
 #include "png/WriteStripRows.h"
 #include "png/WriteToStream.h"
@@ -14,6 +15,10 @@
 namespace UIC {
 
 namespace {
+
+// libpng's error exit without its printed "libpng error: ..." line: the
+// encoder's failure says what failed, and the writer logs it once.
+void ReturnToErrorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // The largest width and height PNG allows; libpng's own default limit is lower.
 const png_uint_32 kPngMaxDimension = 0x7fffffff;
@@ -64,7 +69,8 @@ int ChannelsOf(int colourType) {
 }
 
 // Pulls the whole raster through the host's strip reader into libpng and
-// writes IEND. Returns 0 or −1; a failure inside a strip leaves as an exception.
+// writes IEND. Returns 0 or −1; a failure inside a strip, and memory for the
+// rows that cannot be had, leave as an exception.
 int WriteAllRows(CPNGEncoderState& state) {
   // Rows interleave bands with the mask: grey + alpha or RGB + alpha, 8-bit.
   if ((state.channels != 2 && state.channels != 4) || state.bitDepth != 8 || !state.dataSource) return -1;
@@ -72,7 +78,8 @@ int WriteAllRows(CPNGEncoderState& state) {
   if (state.width == 0 || state.width > SIZE_MAX / channels) return -1;
   state.rowBytes = channels * state.width;
   state.rowBuffer.reset(new (std::nothrow) unsigned char[state.rowBytes]);
-  if (!state.rowBuffer) return -1;
+  if (!state.rowBuffer)
+    throw PngWriteError("out of memory for a row of " + std::to_string(state.rowBytes) + " bytes");
   state.rowsWritten = 0;
   // libpng tries every filter of the mask on each row. Choosing here, in one
   // pass, and naming that one filter to libpng gives the same stream for a
@@ -81,7 +88,8 @@ int WriteAllRows(CPNGEncoderState& state) {
   state.rowFilterChoice = 0;
   if (ChoosesPerRow(candidates)) {
     state.previousRow.reset(new (std::nothrow) unsigned char[state.rowBytes]);
-    if (!state.previousRow) return -1;
+    if (!state.previousRow)
+      throw PngWriteError("out of memory for a row of " + std::to_string(state.rowBytes) + " bytes");
     state.rowFilterChoice = candidates;
   }
 
@@ -170,7 +178,7 @@ int PNGEncoder::EmitHeader() {
   if (!state_ || state_->stream == nullptr) return Fail("no output to write the PNG header to");
   CPNGEncoderState& s = *state_;
   s.DestroyPng();
-  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ReturnToErrorExit, nullptr);
   if (s.png == nullptr) return Fail("libpng could not be set up");
   s.info = png_create_info_struct(s.png);
   if (s.info == nullptr) {

@@ -53,12 +53,12 @@ bool IPPJpeg::WriteImage() {
       encoder.SetParams(JpegMode::Baseline, colour, sampling, 0, 0, quality) != 0 ||
       (progressMeter && encoder.AttachProgressMeter(progressMeter) != 0) || encoder.EmitHeader() != 0 ||
       encoder.EmitData() != 0) {
-    LogWriteFailure(path, encoder.FailureMessage());
+    LogWriteFailure(L"JPEG", path, encoder.FailureMessage());
     return false;
   }
   // Closing flushes the last buffered bytes: a full disk shows up here.
   if (stream.Close() != UIC::BaseStream::StreamOk) {
-    LogWriteFailure(path, "the last bytes could not be written");
+    LogWriteFailure(L"JPEG", path, "the last bytes could not be written");
     return false;
   }
   return true;

@@ -78,12 +78,12 @@ bool IPPPng::WriteImage() {
   const UIC::ImageDescription image =
       DescribeInterleaved(geometry.width, geometry.height, channels, lineStep);
   if (encoder.DescribeImage(image) != 0 || encoder.EmitHeader() != 0 || encoder.EmitData() != 0) {
-    LogWriteFailure(path, encoder.FailureMessage());
+    LogWriteFailure(L"PNG", path, encoder.FailureMessage());
     return false;
   }
   // Closing flushes the last buffered bytes: a full disk shows up here.
   if (output.Close() != UIC::BaseStream::StreamOk) {
-    LogWriteFailure(path, "the last bytes could not be written");
+    LogWriteFailure(L"PNG", path, "the last bytes could not be written");
     return false;
   }
   return true;

@@ -21,7 +21,8 @@ void LogModuleWarning(const std::wstring& message) {
   if (log->IsEnabled(TamsorLog::LevelWarning)) log->LogWarning(message);
 }
 
-void LogWriteFailure(const wchar_t* path, const std::string& reason) {
-  LogModuleWarning(L"Could not write " + std::wstring(path != nullptr ? path : L"") + L": " +
+void LogWriteFailure(const wchar_t* format, const wchar_t* path, const std::string& reason) {
+  LogModuleWarning(L"Could not write the " + std::wstring(format) + L" file " +
+                   std::wstring(path != nullptr ? path : L"") + L": " +
                    std::wstring(reason.begin(), reason.end()));
 }

@@ -13,5 +13,6 @@ boost::shared_ptr<TamsorLog::Log> ModuleLogChannel();
 // Logs message as a warning when the channel's warning level is enabled.
 void LogModuleWarning(const std::wstring& message);
 
-// Logs, as a warning, why the image file at path could not be written.
-void LogWriteFailure(const wchar_t* path, const std::string& reason);
+// Logs, as a warning, why the image file at path, of the format named (JPEG,
+// PNG), could not be written.
+void LogWriteFailure(const wchar_t* format, const wchar_t* path, const std::string& reason);

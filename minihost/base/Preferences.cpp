@@ -8,12 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
+#include "minihost/base/BoundedText.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
@@ -198,11 +199,19 @@ void ClearPreferences() {
 
 bool ReadPreferenceFile(const std::string& path, std::vector<PreferenceSetting>& settings,
                         std::string& message) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    message = "Cannot read the preference file " + path + ": " + std::strerror(errno);
-    return false;
+  std::string contents;
+  switch (minihost::ReadBoundedText(path, minihost::kPreferenceFileLimit, contents)) {
+    case minihost::BoundedRead::Read:
+      break;
+    case minihost::BoundedRead::TooLarge:
+      message = "Cannot read the preference file " + path + ": it holds more than " +
+                minihost::LimitText(minihost::kPreferenceFileLimit) + ", the most a preference file may hold";
+      return false;
+    case minihost::BoundedRead::Failed:
+      message = "Cannot read the preference file " + path + ": " + std::strerror(errno);
+      return false;
   }
+  std::istringstream in(contents);
   std::vector<PreferenceSetting> read;
   std::wstring category;
   bool inSection = false;
@@ -234,10 +243,6 @@ bool ReadPreferenceFile(const std::string& path, std::vector<PreferenceSetting>&
     }
     read.push_back({category, FromUtf8(Trimmed(text.substr(0, equals))),
                     FromUtf8(Trimmed(text.substr(equals + 1))), where});
-  }
-  if (in.bad()) {
-    message = "Cannot read the preference file " + path;
-    return false;
   }
   settings.insert(settings.end(), read.begin(), read.end());
   return true;

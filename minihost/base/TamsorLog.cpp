@@ -1,13 +1,14 @@
 // Log channels: a process-wide level threshold, warnings to standard error,
 // and captures that keep what was logged.
 
+#include "host/TamsorLog.h"
+
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
 
-#include "host/TamsorLog.h"
 #include "minihost/base/Logging.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/testing/LogCapture.h"
@@ -22,6 +23,7 @@ struct LogState {
   std::mutex mutex;
   std::map<std::wstring, int> channelsCreated;
   std::map<const minihost::LogCapture*, Warnings> captures;
+  minihost::LogSink sink;
 };
 
 LogState& State() {
@@ -47,9 +49,13 @@ void Log::LogWarning(const std::wstring& message) {
   if (!IsEnabled(LevelWarning)) return;
   LogState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  std::fprintf(stderr, "WARNING: %s: %s\n", minihost::ToUtf8(name_).c_str(),
-               minihost::ToUtf8(message).c_str());
-  std::fflush(stderr);
+  if (state.sink) {
+    state.sink(name_, message);
+  } else {
+    std::fprintf(stderr, "WARNING: %s: %s\n", minihost::ToUtf8(name_).c_str(),
+                 minihost::ToUtf8(message).c_str());
+    std::fflush(stderr);
+  }
   for (auto& capture : state.captures) capture.second.emplace_back(name_, message);
 }
 
@@ -58,6 +64,12 @@ void Log::LogWarning(const std::wstring& message) {
 namespace minihost {
 
 void SetLogThreshold(int level) { threshold.store(level); }
+
+void SetLogSink(LogSink sink) {
+  LogState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.sink = std::move(sink);
+}
 
 LogCapture::LogCapture() {
   LogState& state = State();

@@ -1,18 +1,27 @@
-// Conversion between wide strings (UTF-32 code points) and UTF-8.
-
-#include <cstdint>
+// Conversion between wide strings (UTF-32 code points) and UTF-8, lossless for
+// any bytes: a byte of no valid sequence stands as U+DC80-U+DCFF (as Python's
+// surrogateescape), so that names that are not UTF-8 survive the round trip.
 
 #include "minihost/base/Utf8.h"
+
+#include <cstdint>
 
 namespace minihost {
 
 namespace {
 
 const char32_t kReplacement = 0xFFFD;
+const uint32_t kEscapedBytes = 0xDC00;  // U+DC80 + (byte - 0x80)
 
 bool IsScalarValue(uint32_t code) { return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF); }
 
+bool IsEscapedByte(uint32_t code) { return code >= kEscapedBytes + 0x80 && code <= kEscapedBytes + 0xFF; }
+
 void AppendUtf8(uint32_t code, std::string& out) {
+  if (IsEscapedByte(code)) {
+    out += static_cast<char>(code - kEscapedBytes);
+    return;
+  }
   if (!IsScalarValue(code)) code = kReplacement;
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -68,38 +77,17 @@ size_t Utf8SequenceAt(const std::string& text, size_t i, uint32_t& code) {
 std::wstring FromUtf8(const std::string& text) {
   std::wstring out;
   out.reserve(text.size());
-  const size_t size = text.size();
-  size_t i = 0;
-  while (i < size) {
-    const uint8_t lead = static_cast<uint8_t>(text[i]);
-    int length;
-    uint32_t code;
-    uint32_t minimum;
-    if (lead < 0x80) {
-      out += static_cast<wchar_t>(lead);
+  for (size_t i = 0; i < text.size();) {
+    uint32_t code = 0;
+    const size_t length = Utf8SequenceAt(text, i, code);
+    if (length == 0) {
+      // Only a byte of 0x80 or more starts no sequence.
+      out += static_cast<wchar_t>(kEscapedBytes + static_cast<uint8_t>(text[i]));
       ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, code = lead & 0x07, minimum = 0x10000;
     } else {
-      out += static_cast<wchar_t>(kReplacement);
-      ++i;
-      continue;
+      out += static_cast<wchar_t>(code);
+      i += length;
     }
-    // A broken sequence gives one replacement and decoding resumes at the first
-    // byte that does not continue it.
-    int taken = 1;
-    while (taken < length && i + taken < size && (static_cast<uint8_t>(text[i + taken]) & 0xC0) == 0x80) {
-      code = (code << 6) | (static_cast<uint8_t>(text[i + taken]) & 0x3F);
-      ++taken;
-    }
-    if (taken < length || code < minimum || !IsScalarValue(code)) code = kReplacement;
-    out += static_cast<wchar_t>(code);
-    i += taken;
   }
   return out;
 }

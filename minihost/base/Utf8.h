@@ -7,6 +7,10 @@
 
 namespace minihost {
 
+// Each byte that starts no well-formed sequence (see Utf8SequenceAt) becomes
+// U+DC80-U+DCFF in FromUtf8 and that byte again in ToUtf8, so any bytes (a
+// file name that is not UTF-8) come back unchanged: ToUtf8(FromUtf8(b)) == b.
+// Other surrogates and values beyond U+10FFFF become U+FFFD in ToUtf8.
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
 // The length of the well-formed UTF-8 sequence at text[i] (1 to 4), its code

@@ -19,6 +19,7 @@
 #include "minihost/files/OutputSet.h"
 #include "minihost/files/SaveSignals.h"
 #include "minihost/files/SetCommit.h"
+#include "minihost/files/StreamOutput.h"
 
 namespace minihost {
 namespace saveset {
@@ -206,6 +207,8 @@ void DiscardSave(Save& save) {
 SaveScope::SaveScope(bool replacesOutputSet) : save_(new Save(replacesOutputSet)), previous_(current) {
   current = save_.get();
   if (previous_ == nullptr) failure = Failure();
+  // A file-size limit an earlier save on this thread hit says nothing of this one.
+  if (previous_ == nullptr) savesignals::ClearFileSizeExceeded();
 }
 
 SaveScope::~SaveScope() {
@@ -236,6 +239,21 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
     placement = Placement::Skipped;
     errno = 0;
     return -1;
+  }
+  // A descriptor of this process is written through as a stream; nothing is
+  // created under /dev or /proc.
+  int descriptor;
+  switch (ClassifyStreamOutput(ToUtf8(finalPath), descriptor)) {
+    case StreamOutputKind::Descriptor:
+      placement = Placement::Direct;
+      save.direct.push_back(finalPath);
+      if (isOutput) save.outputIsDevice = true;
+      errno = 0;
+      return -1;
+    case StreamOutputKind::Refused:
+      return Fail(finalPath, EPERM);
+    case StreamOutputKind::File:
+      break;
   }
   const std::string path = ToUtf8(finalPath);
   struct stat info;

@@ -66,7 +66,8 @@ void RecordFailure(const std::wstring& path, int errorNumber);
 // "<path>: <system's reason>" of the recorded failure; empty when none.
 std::wstring FailureText();
 
-// True once SIGXFSZ was delivered while its handler was installed.
+// True once SIGXFSZ reached this thread, while its handler was installed,
+// since its outermost save began.
 bool FileSizeExceeded();
 
 }  // namespace saveset

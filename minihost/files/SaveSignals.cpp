@@ -26,7 +26,9 @@ struct Temporary {
 constexpr int kSlots = 512;
 std::atomic<Temporary*> slots[kSlots];
 
-std::atomic<bool> fileSizeExceeded{false};
+// SIGXFSZ goes to the thread whose write passed the limit: the flag is that
+// thread's (initial-exec TLS, which a handler may touch).
+__attribute__((tls_model("initial-exec"))) thread_local volatile sig_atomic_t fileSizeExceeded = 0;
 std::atomic<int> commits{0};
 std::atomic<int> deferredSignal{0};
 std::atomic<bool> ending{false};
@@ -68,7 +70,7 @@ void OnTerminatingSignal(int signal) {
   EndWith(signal);
 }
 
-void OnFileSizeSignal(int) { fileSizeExceeded.store(true); }
+void OnFileSizeSignal(int) { fileSizeExceeded = 1; }
 
 }  // namespace
 
@@ -102,7 +104,9 @@ CommitGuard::~CommitGuard() {
   pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
 }
 
-bool FileSizeExceeded() { return fileSizeExceeded.load(); }
+bool FileSizeExceeded() { return fileSizeExceeded != 0; }
+
+void ClearFileSizeExceeded() { fileSizeExceeded = 0; }
 
 }  // namespace savesignals
 

@@ -31,7 +31,10 @@ class CommitGuard {
   sigset_t oldMask_;
 };
 
+// True once SIGXFSZ reached this thread since ClearFileSizeExceeded, which
+// every save calls as it begins.
 bool FileSizeExceeded();
+void ClearFileSizeExceeded();
 
 }  // namespace savesignals
 }  // namespace minihost

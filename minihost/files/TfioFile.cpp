@@ -15,12 +15,14 @@
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveSet.h"
+#include "minihost/files/StreamOutput.h"
 #include "minihost/files/WriteTap.h"
 #include "minihost/testing/FileFaults.h"
 
 struct tfio_File {
   FILE* stream;
   std::wstring path;  // as opened, for the failure record
+  bool tapped;        // its writes go through the write tap (not a stream of a descriptor)
 };
 
 namespace {
@@ -55,6 +57,12 @@ bool StatPath(const wchar_t* path, struct stat& info) {
   return path != nullptr && ::stat(minihost::saveset::ReadPath(path).c_str(), &info) == 0;
 }
 
+bool IsDescriptorStream(const wchar_t* path) {
+  int descriptor;
+  return path != nullptr && minihost::ClassifyStreamOutput(minihost::ToUtf8(path), descriptor) ==
+                                minihost::StreamOutputKind::Descriptor;
+}
+
 // A file of the open save: its pending file, the device it names, or a sink
 // for a side file the save does not write.
 FILE* OpenForSave(const std::wstring& path, const char* mode) {
@@ -63,8 +71,13 @@ FILE* OpenForSave(const std::wstring& path, const char* mode) {
   std::string temporary;
   const int fd = minihost::saveset::Create(path, placement, temporary);
   switch (placement) {
-    case Placement::Direct:
-      return std::fopen(minihost::ToUtf8(path).c_str(), mode);
+    case Placement::Direct: {
+      const std::string name = minihost::ToUtf8(path);
+      int descriptor;
+      return minihost::ClassifyStreamOutput(name, descriptor) == minihost::StreamOutputKind::Descriptor
+                 ? minihost::OpenDescriptorStream(descriptor)
+                 : std::fopen(name.c_str(), mode);
+    }
     case Placement::Skipped:
       return std::fopen("/dev/null", mode);
     case Placement::Pending:
@@ -97,7 +110,7 @@ tfio_File* tfio_fopen(const wchar_t* path, const char* mode) {
     minihost::saveset::RecordFailure(path, errno);
     return nullptr;
   }
-  return new tfio_File{stream, path};
+  return new tfio_File{stream, path, !IsDescriptorStream(path)};
 }
 
 size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file) {
@@ -118,8 +131,8 @@ size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file)
     minihost::saveset::RecordFailure(file->path, errno);
     return 0;
   }
-  const size_t written =
-      minihost::TapWrite(file->stream, data, size, std::fwrite(data, size, count, file->stream));
+  const size_t written = std::fwrite(data, size, count, file->stream);
+  if (file->tapped) minihost::TapWrite(file->stream, data, size, written);
   if (written != count) minihost::saveset::RecordFailure(file->path, errno);
   return written;
 }
@@ -168,8 +181,9 @@ int tfio_FileExists(const wchar_t* path, TerrErrorReportHandle error) {
 
 int tfio_FileIsRegular(const wchar_t* path, TerrErrorReportHandle error) {
   (void)error;
+  // A stream holds no dataset, whatever file its descriptor has open.
   struct stat info;
-  return StatPath(path, info) && S_ISREG(info.st_mode) ? 1 : 0;
+  return !IsDescriptorStream(path) && StatPath(path, info) && S_ISREG(info.st_mode) ? 1 : 0;
 }
 
 // Inside a save only the save's own pending file is withdrawn: files on disk

@@ -5,9 +5,13 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/make_shared.hpp>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/TerrException.h"
@@ -15,6 +19,7 @@
 #include "minihost/rasters/GdalMessages.h"
 #include "minihost/rasters/GdalMetadata.h"
 #include "minihost/rasters/NodataMask.h"
+#include "minihost/rasters/ReadFailure.h"
 
 namespace minihost {
 
@@ -157,6 +162,40 @@ bool WorthDecodingOnAllCores(GDALDataset& dataset) {
   return compression != nullptr && !EQUAL(compression, "NONE");
 }
 
+// True when a thread for every processor, and the save's own three (read-ahead,
+// decode and row counter), can run at once now: each is started and held until
+// all are, then joined. GDAL's worker pool, which it starts after the
+// read-ahead, waits for ever for a thread it failed to start, so its threads
+// are asked for only when they can be had. Once they could, GDAL's pool
+// exists and keeps its threads: later opens need no probe (about 1.5 ms).
+bool ThreadsForEveryProcessorStart() {
+  static std::atomic<bool> couldStart{false};
+  if (couldStart.load()) return true;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  std::vector<std::thread> threads;
+  bool started = true;
+  try {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()) + 3; ++i) {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [&] { return done; });
+      });
+    }
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  if (started) couldStart.store(true);
+  return started;
+}
+
 // Sets GDAL's block cache to what reading a dataset strip by strip needs, the
 // largest need of the datasets opened so far: a strip is whole block rows read
 // in one request, so its blocks (every band's) are needed once, together.
@@ -193,11 +232,12 @@ GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::str
   CPLStringList options, allowed;
   for (const std::string& option : openOptions) options.AddString(option.c_str());
   for (const std::string& driver : drivers) allowed.AddString(driver.c_str());
-  const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY;
+  const unsigned flags = GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR;
   CPLErrorReset();
   const GdalFailureCollector failure;
   GDALDataset* dataset = GDALDataset::Open(path.c_str(), flags, allowed.List(), options.List());
-  if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset)) {
+  if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset) &&
+      ThreadsForEveryProcessorStart()) {
     GDALClose(dataset);
     options.SetNameValue("NUM_THREADS", "ALL_CPUS");
     dataset = GDALDataset::Open(path.c_str(), flags, allowed.List(), options.List());
@@ -205,7 +245,10 @@ GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::str
   if (dataset == nullptr) {
     std::string through;
     for (const std::string& driver : drivers) through += (through.empty() ? " through " : ", ") + driver;
-    error.Throw(__LINE__, failure.Message(L"GDAL cannot open " + FromUtf8(path + through) + L".").c_str());
+    std::wstring message = failure.Message(L"GDAL cannot open " + FromUtf8(path + through) + L".");
+    // GDAL's reason, and the drivers it was limited to.
+    if (failure.Caught() && !through.empty()) message += L" (opened" + FromUtf8(through) + L")";
+    error.Throw(__LINE__, message.c_str());
   }
   return GDALDataset::ToHandle(dataset);
 }
@@ -328,6 +371,10 @@ boost::shared_ptr<tpxm::IPixelBlock> GdalDataSource::CreatePixelBlock(long colum
 void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
                                     tpxm::IPixelBlock& block) {
   (void)level;
+  RememberReadFailure([&] { ReadPixels(area, block); });
+}
+
+void GdalDataSource::ReadPixels(const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) {
   TerrException error(kFile, "minihost::GdalDataSource::ReadPixelBlock");
   auto* target = dynamic_cast<tpxm::PixelBlock*>(&block);
   if (target == nullptr) error.Throw(__LINE__, "The pixel block is not one of the host's.");

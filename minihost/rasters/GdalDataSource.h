@@ -71,6 +71,8 @@ class GdalDataSource : public HostRaster {
                                                 bool owned);
   // Reads an area into block (every band in one GDAL call, then the mask), the
   // parts outside the image repeating its edges.
+  // ReadPixelBlock, with its failure remembered for messages.
+  void ReadPixels(const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block);
   void ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block, int pixelType,
                 TerrException& error);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "host/GriddedDataSource.h"
@@ -18,10 +19,16 @@ ReadAhead::ReadAhead(long width, long height, long chunkRows, int bands, int pix
       pixelType_(pixelType),
       reader_(std::move(reader)),
       current_(new Chunk),
-      next_(new Chunk),
-      thread_(StartWorkerThread([this] { Work(); })) {}
+      next_(new Chunk) {
+  // Without a thread of its own every chunk is read when it is taken.
+  try {
+    thread_ = StartWorkerThread([this] { Work(); });
+  } catch (const std::system_error&) {
+  }
+}
 
 ReadAhead::~ReadAhead() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -63,6 +70,10 @@ void ReadAhead::Work() {
 
 ReadAhead::Chunk& ReadAhead::Take(long index) {
   if (current_->index == index) return *current_;
+  if (!thread_.joinable()) {
+    Read(*current_, index);
+    return *current_;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !reading_ && requested_ < 0; });
   std::swap(current_, next_);

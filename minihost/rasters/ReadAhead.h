@@ -2,7 +2,8 @@
 // Read-ahead for a data source read from top to bottom: the raster is read in
 // chunks of whole rows, and while the caller uses one chunk the next is read on
 // a thread of its own. Output does not depend on it: the same rows are
-// delivered, only earlier.
+// delivered, only earlier. When no thread can be started, each chunk is read
+// when it is needed.
 
 #include <condition_variable>
 #include <exception>

@@ -5,6 +5,7 @@
 
 #include "host/LayerStack.h"
 #include "minihost/rasters/HostRaster.h"
+#include "minihost/rasters/ReadFailure.h"
 
 namespace tamsor {
 namespace raster {
@@ -39,15 +40,17 @@ void CreatableGridCoverageFormatTSTK::ReadBlockRows(const boost::shared_ptr<tgri
     const long rows = std::min(layout.stripRows, height - firstRow);
     if (raster != nullptr) raster->OnStrip(strip);
     BlockRow blocks;
-    for (long firstColumn = 0; firstColumn < width; firstColumn += blockColumns) {
-      const long columns = std::min(blockColumns, width - firstColumn);
-      boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(columns, rows, pixelType);
-      if (!block) error.Throw(__LINE__, "The data source made no pixel block.");
-      source->ReadPixelBlock(
-          0, GridBoundary(firstColumn, firstRow, firstColumn + columns - 1, firstRow + rows - 1, crs),
-          *block);
-      blocks.push_back(block);
-    }
+    minihost::RememberReadFailure([&] {
+      for (long firstColumn = 0; firstColumn < width; firstColumn += blockColumns) {
+        const long columns = std::min(blockColumns, width - firstColumn);
+        boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(columns, rows, pixelType);
+        if (!block) error.Throw(__LINE__, "The data source made no pixel block.");
+        source->ReadPixelBlock(
+            0, GridBoundary(firstColumn, firstRow, firstColumn + columns - 1, firstRow + rows - 1, crs),
+            *block);
+        blocks.push_back(block);
+      }
+    });
     callback(blocks, strip);
   }
 }

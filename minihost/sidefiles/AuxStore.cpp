@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "minihost/base/BoundedText.h"
 #include "minihost/base/NumberText.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/AtomicFile.h"
@@ -19,6 +20,9 @@
 namespace minihost {
 
 namespace {
+
+// The most an .aux.xml read back may hold (attribute tables make it large).
+constexpr size_t kAuxFileLimit = size_t{64} << 20;
 
 bool IsElement(const CPLXMLNode* node, const char* name) {
   return node->eType == CXT_Element && (name == nullptr || std::strcmp(node->pszValue, name) == 0);
@@ -81,22 +85,24 @@ AuxDocument::~AuxDocument() { CPLDestroyXMLNode(root_); }
 bool AuxDocument::Load(const std::wstring& path, std::wstring& message) {
   // Inside a save, a document this save has not written belongs to an earlier
   // export that the save replaces: it reads as absent.
-  std::ifstream in;
-  if (saveset::IsStale(path)) {
-    errno = ENOENT;
-  } else {
-    in.open(saveset::ReadPath(path), std::ios::binary);
+  std::string text;
+  BoundedRead read = BoundedRead::Failed;
+  errno = ENOENT;
+  if (!saveset::IsStale(path)) read = ReadBoundedText(saveset::ReadPath(path), kAuxFileLimit, text);
+  if (read == BoundedRead::Failed && errno == ENOENT) {
+    CPLDestroyXMLNode(root_);
+    root_ = CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset");
+    return true;
   }
-  if (!in.is_open()) {
-    if (errno == ENOENT) {
-      CPLDestroyXMLNode(root_);
-      root_ = CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset");
-      return true;
-    }
+  if (read == BoundedRead::Failed) {
     message = L"Cannot read " + path + L": " + FromUtf8(std::strerror(errno));
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (read == BoundedRead::TooLarge) {
+    message = L"Cannot read " + path + L": it holds more than " + FromUtf8(LimitText(kAuxFileLimit)) +
+              L", the most an auxiliary information file may hold";
+    return false;
+  }
   CPLPushErrorHandler(CPLQuietErrorHandler);
   CPLXMLNode* tree = CPLParseXMLString(text.c_str());
   CPLPopErrorHandler();

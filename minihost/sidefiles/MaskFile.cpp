@@ -3,11 +3,14 @@
 #include <gdal_priv.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputSet.h"
+#include "minihost/files/SaveSet.h"
 #include "minihost/rasters/HostRaster.h"
 
 namespace minihost {
@@ -57,7 +60,12 @@ class QuietGdal {
   ~QuietGdal() { CPLPopErrorHandler(); }
 };
 
-std::wstring GdalReason() {
+// The system's reason for a failed write when it left one (a full disk, a
+// file-size limit, an I/O error), else GDAL's.
+std::wstring Reason(int errorNumber) {
+  if (saveset::FileSizeExceeded()) errorNumber = EFBIG;
+  if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || errorNumber == EIO)
+    return FromUtf8(std::strerror(errorNumber));
   const char* text = CPLGetLastErrorMsg();
   return text != nullptr && *text != '\0' ? FromUtf8(text) : L"GDAL reported a failure";
 }
@@ -72,8 +80,8 @@ long Extent(double value) {
 
 std::wstring MaskPathFor(const std::wstring& dataset) { return OutputSet::MaskFileOf(dataset); }
 
-MaskFileResult WriteMaskFile(const std::wstring& path, tgrid::GriddedDataSource& source, int imageBands,
-                             std::wstring& message) {
+MaskFileResult WriteMaskFile(const std::wstring& path, const std::wstring& writePath,
+                             tgrid::GriddedDataSource& source, int imageBands, std::wstring& message) {
   const auto* raster = dynamic_cast<const HostRaster*>(&source);
   if (raster != nullptr && !raster->MayHaveInvalidPixels()) return MaskFileResult::AllValid;
   boost::shared_ptr<tamsor::raster::Boundary> boundary = source.GetBoundary();
@@ -89,9 +97,10 @@ MaskFileResult WriteMaskFile(const std::wstring& path, tgrid::GriddedDataSource&
   (void)registered;
   QuietGdal quiet;
   CPLErrorReset();
-  MaskDataset mask(ToUtf8(path), width, height, stripRows);
+  errno = 0;
+  MaskDataset mask(ToUtf8(writePath), width, height, stripRows);
   if (mask.Get() == nullptr) {
-    message = L"Cannot create the mask file " + path + L": " + GdalReason() + L".";
+    message = L"Cannot create the mask file " + path + L": " + Reason(errno) + L".";
     return MaskFileResult::Failed;
   }
   for (int band = 1; band <= imageBands; ++band) {
@@ -120,14 +129,16 @@ MaskFileResult WriteMaskFile(const std::wstring& path, tgrid::GriddedDataSource&
       strip[i] = buffers[0][i] != 0 ? 255 : 0;
       invalid = invalid || strip[i] == 0;
     }
+    errno = 0;
     if (target->WriteBlock(0, static_cast<int>(firstRow / stripRows), strip.data()) != CE_None) {
-      message = L"Cannot write the mask file " + path + L": " + GdalReason() + L".";
+      message = L"Cannot write the mask file " + path + L": " + Reason(errno) + L".";
       return MaskFileResult::Failed;
     }
   }
   if (!invalid) return MaskFileResult::AllValid;
+  errno = 0;
   if (!mask.Close()) {
-    message = L"Cannot write the mask file " + path + L": " + GdalReason() + L".";
+    message = L"Cannot write the mask file " + path + L": " + Reason(errno) + L".";
     return MaskFileResult::Failed;
   }
   mask.Keep();

@@ -13,12 +13,13 @@ std::wstring MaskPathFor(const std::wstring& dataset);
 
 enum class MaskFileResult { Written, AllValid, Failed };
 
-// Writes the mask of source at path (deflate-compressed, strip by strip, so
-// that memory depends on the width), marked as the mask of every one of
-// imageBands bands. A source without invalid pixels gives AllValid and leaves
-// no file; Failed comes with a message naming the file and the reason, and
-// leaves no file either.
-MaskFileResult WriteMaskFile(const std::wstring& path, tgrid::GriddedDataSource& source, int imageBands,
-                             std::wstring& message);
+// Writes the mask of source for the mask file path at writePath (path
+// itself, or the save's pending file for it), deflate-compressed, strip by
+// strip, so that memory depends on the width, marked as the mask of every one
+// of imageBands bands. A source without invalid pixels gives AllValid and
+// leaves no file; Failed comes with a message naming path and the system's
+// reason (GDAL's when the system gave none), and leaves no file either.
+MaskFileResult WriteMaskFile(const std::wstring& path, const std::wstring& writePath,
+                             tgrid::GriddedDataSource& source, int imageBands, std::wstring& message);
 
 }  // namespace minihost

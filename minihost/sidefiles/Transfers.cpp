@@ -74,7 +74,7 @@ void StoreMaskFile(tgrid::GriddedDataSource& source, const tstk_LayerStackS& lay
     if (target.empty()) return;
     std::wstring message;
     const minihost::MaskFileResult result =
-        minihost::WriteMaskFile(target, source, static_cast<int>(layers.layerCount), message);
+        minihost::WriteMaskFile(maskPath, target, source, static_cast<int>(layers.layerCount), message);
     if (result == minihost::MaskFileResult::Failed) error.Throw(__LINE__, message.c_str());
     if (result == minihost::MaskFileResult::Written) return;
     minihost::saveset::Withdraw(maskPath);
@@ -125,8 +125,8 @@ void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
 
   const size_t bands = BandCount(*source, layers.layerCount);
   if (bands == 0) return;
-  const minihost::FileStatistics statistics =
-      minihost::ComputeFileStatistics(source, minihost::saveset::ReadPath(layers.dataset), bands, error);
+  const minihost::FileStatistics statistics = minihost::ComputeFileStatistics(
+      source, minihost::saveset::ReadPath(layers.dataset), layers.dataset, bands, error);
   if (statistics.pixels == 0) return;
   const double total = static_cast<double>(statistics.pixels);
   for (size_t band = 0; band < bands; ++band) {

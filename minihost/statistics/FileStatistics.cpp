@@ -130,7 +130,7 @@ MaskRows SourceMaskRows(const boost::shared_ptr<tgrid::GriddedDataSource>& sourc
 }
 
 FileStatistics OfJpeg(const boost::shared_ptr<tgrid::GriddedDataSource>& source, const std::string& path,
-                      size_t bands, TerrException& error) {
+                      const std::wstring& name, size_t bands, TerrException& error) {
   boost::shared_ptr<tamsor::raster::Boundary> boundary = source->GetBoundary();
   if (boundary->GetWidth() > kLargestDecodableSide || boundary->GetHeight() > kLargestDecodableSide)
     return {};
@@ -143,12 +143,12 @@ FileStatistics OfJpeg(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
       },
       raster != nullptr && raster->MayHaveInvalidPixels() ? SourceMaskRows(source) : MaskRows());
   if (!decoded.ok) {
-    error.Throw(__LINE__, (L"Cannot compute the statistics of " + FromUtf8(path) + L": " +
-                           FromUtf8(decoded.message) + L".")
-                              .c_str());
+    error.Throw(
+        __LINE__,
+        (L"Cannot compute the statistics of " + name + L": " + FromUtf8(decoded.message) + L".").c_str());
   }
   if (static_cast<size_t>(decoded.components) < bands) {
-    error.Throw(__LINE__, (FromUtf8(path) + L" decodes to fewer bands than its source has.").c_str());
+    error.Throw(__LINE__, (name + L" decodes to fewer bands than its source has.").c_str());
   }
   FileStatistics statistics;
   statistics.pixels = static_cast<uint64_t>(decoded.width) * static_cast<uint64_t>(decoded.height);
@@ -209,8 +209,9 @@ FileStatistics OfSource(const boost::shared_ptr<tgrid::GriddedDataSource>& sourc
 }  // namespace
 
 FileStatistics ComputeFileStatistics(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
-                                     const std::string& path, size_t bands, TerrException& error) {
-  if (StartsAsJpeg(path)) return OfJpeg(source, path, bands, error);
+                                     const std::string& path, const std::wstring& name, size_t bands,
+                                     TerrException& error) {
+  if (StartsAsJpeg(path)) return OfJpeg(source, path, name, bands, error);
   return OfSource(source, bands, error);
 }
 

@@ -18,11 +18,13 @@ struct FileStatistics {
   uint64_t pixels = 0;  // of the whole image, valid or not
 };
 
-// Statistics of the first bands bands of the file at path (UTF-8), written
-// from source. Progress goes to the running save's meter, from 98 to 100 (the
-// share the drivers leave after the image). Raises through error when the
-// statistics cannot be computed: none is ever guessed.
+// Statistics of the first bands bands of the file at path (UTF-8; a save's
+// pending file), written from source; name is the file as messages name it.
+// Progress goes to the running save's meter, from 98 to 100 (the share the
+// drivers leave after the image). Raises through error when the statistics
+// cannot be computed: none is ever guessed.
 FileStatistics ComputeFileStatistics(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
-                                     const std::string& path, size_t bands, TerrException& error);
+                                     const std::string& path, const std::wstring& name, size_t bands,
+                                     TerrException& error);
 
 }  // namespace minihost

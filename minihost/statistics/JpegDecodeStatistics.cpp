@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -107,14 +108,20 @@ void WarningFails(j_common_ptr info, int level) {
 }
 
 // Counts decoded rows into the histograms on a thread of its own: one batch
-// while the decoder fills the next.
+// while the decoder fills the next. When no thread can be started, each batch
+// is counted as it is handed over.
 class RowCounter {
  public:
-  explicit RowCounter(std::array<ByteHistogram, 3>& bands)
-      : bands_(bands), thread_(StartWorkerThread([this] { Run(); })) {}
+  explicit RowCounter(std::array<ByteHistogram, 3>& bands) : bands_(bands) {
+    try {
+      thread_ = StartWorkerThread([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
   RowCounter(const RowCounter&) = delete;
   RowCounter& operator=(const RowCounter&) = delete;
   ~RowCounter() {
+    if (!thread_.joinable()) return;
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     stopping_ = true;
@@ -134,6 +141,10 @@ class RowCounter {
     count_ = count;
     width_ = width;
     components_ = components;
+    if (!thread_.joinable()) {
+      CountBatch();
+      return;
+    }
     busy_ = true;
     changed_.notify_all();
   }
@@ -150,16 +161,20 @@ class RowCounter {
       changed_.wait(lock, [this] { return busy_ || stopping_; });
       if (!busy_) return;
       lock.unlock();
-      for (JDIMENSION r = 0; r < count_; ++r) {
-        if (mask_ == nullptr) {
-          ByteHistogram::AddPixels(rows_[r], components_, width_, bands_.data());
-        } else {
-          AddMaskedRow(rows_[r], mask_ + static_cast<size_t>(r) * width_);
-        }
-      }
+      CountBatch();
       lock.lock();
       busy_ = false;
       changed_.notify_all();
+    }
+  }
+
+  void CountBatch() {
+    for (JDIMENSION r = 0; r < count_; ++r) {
+      if (mask_ == nullptr) {
+        ByteHistogram::AddPixels(rows_[r], components_, width_, bands_.data());
+      } else {
+        AddMaskedRow(rows_[r], mask_ + static_cast<size_t>(r) * width_);
+      }
     }
   }
 
@@ -273,21 +288,28 @@ std::shared_ptr<void> StartTapDecode(const uint8_t* firstBytes, size_t size,
                                      const std::shared_ptr<TappedFile>& file) {
   if (size < 3 || firstBytes[0] != 0xFF || firstBytes[1] != 0xD8 || firstBytes[2] != 0xFF) return nullptr;
   auto decode = std::make_shared<TapDecode>();
-  StartWorkerThread([decode, file] {
-    TapFeed feed(*file);
-    JpegStatistics statistics;
-    statistics.ok = DecodeCounting(feed, statistics, [&decode](long rows, long height) {
+  // Without a thread beside the writer, the file is decoded once written.
+  std::thread thread;
+  try {
+    thread = StartWorkerThread([decode, file] {
+      TapFeed feed(*file);
+      JpegStatistics statistics;
+      statistics.ok = DecodeCounting(feed, statistics, [&decode](long rows, long height) {
+        std::lock_guard<std::mutex> lock(decode->mutex);
+        decode->rows = rows;
+        decode->height = height;
+        decode->changed.notify_all();
+      });
+      file->Finish();
       std::lock_guard<std::mutex> lock(decode->mutex);
-      decode->rows = rows;
-      decode->height = height;
+      decode->statistics = statistics;
+      decode->done = true;
       decode->changed.notify_all();
     });
-    file->Finish();
-    std::lock_guard<std::mutex> lock(decode->mutex);
-    decode->statistics = statistics;
-    decode->done = true;
-    decode->changed.notify_all();
-  }).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  thread.detach();
   return decode;
 }
 

@@ -113,6 +113,41 @@ TEST_F(Batch, AnExistingDirectoryMakesABatchOfOne) {
   EXPECT_EQ(run.err, "1 saved, 0 failed\n");
 }
 
+// Names are the user's bytes, UTF-8 or not: two Latin-1 names that differ in
+// one byte give two outputs in a batch, a single save writes the names given,
+// and only messages escape them.
+TEST_F(Batch, NamesAreTheBytesTheUserGave) {
+  MakeTiff("caf\xe9.tif", 21, 9, 3, GDT_Byte);
+  MakeTiff("caf\xe8.tif", 13, 9, 1, GDT_Byte);
+  MakeDirectory("out");
+  const ToolRun batch = Run("-q -of PNG 'caf\xe9.tif' 'caf\xe8.tif' out");
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.err, "2 saved, 0 failed\n");
+  std::vector<std::string> names;
+  for (const auto& file : Files(Path("out"))) names.push_back(file.first);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"caf\xe8.pgw", "caf\xe8.png", "caf\xe8.png.aux.xml", "caf\xe8.prj",
+                                      "caf\xe9.pgw", "caf\xe9.png", "caf\xe9.png.aux.xml", "caf\xe9.prj"}));
+  EXPECT_EQ(testsupport::DecodePng(testsupport::ReadFileBytes(Path("out/caf\xe9.png"))).width, 21);
+  EXPECT_EQ(testsupport::DecodePng(testsupport::ReadFileBytes(Path("out/caf\xe8.png"))).width, 13);
+
+  MakeDirectory("single");
+  const ToolRun single = Run("-q 'caf\xe9.tif' 'single/d\xfcnn.jpg'");
+  ASSERT_EQ(single.status, 0) << single.err;
+  names.clear();
+  for (const auto& file : Files(Path("single"))) names.push_back(file.first);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"d\xfcnn.jgw", "d\xfcnn.jpg", "d\xfcnn.jpg.aux.xml", "d\xfcnn.prj"}));
+  GDALDataset* dataset = static_cast<GDALDataset*>(GDALOpen(Path("single/d\xfcnn.jpg").c_str(), GA_ReadOnly));
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_STREQ(dataset->GetRasterBand(3)->GetDescription(), "band 3") << "its .aux.xml is found";
+  GDALClose(dataset);
+
+  const ToolRun missing = Run("-q 'caf\xe9.tif' 'no\xff/x.png'");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "ERROR: cannot write no\\xFF/x.png: No such file or directory\n");
+}
+
 TEST_F(Batch, TwoInputsOfOneStemAreRefusedBeforeAnyWork) {
   MakeDirectory("a");
   MakeDirectory("b");

@@ -115,7 +115,7 @@ TEST_F(Options, IfAndOoOpenTheInput) {
   }
   const ToolRun run = Run("-q -if PNG -if JPEG in.tif other.png");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ERROR: GDAL cannot open in.tif through PNG, JPEG.\n");
+  EXPECT_EQ(run.err, "ERROR: `in.tif' not recognized as a supported file format. (opened through PNG, JPEG)\n");
   EXPECT_FALSE(Exists("other.png"));
 }
 
@@ -177,6 +177,9 @@ TEST_F(Options, UnreadablePreferenceValueIsAUsageErrorBeforeAnyWork) {
        "--pref jfif:num_quality=high: The preference jfif:num_quality is \"high\", which is not a number."},
       {"--preferences bad.ini",
        "bad.ini:2: The preference PNG:create_prj_file is \"perhaps\", which is not true or false."},
+      {"--preferences /dev/zero",
+       "Cannot read the preference file /dev/zero: it holds more than 4 MiB, the most a preference file may "
+       "hold"},
   };
   for (const Case& c : cases) {
     const ToolRun run = Run(std::string(c.options) + " in.tif out.jpg");

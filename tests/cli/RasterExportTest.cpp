@@ -2,6 +2,7 @@
 
 #include <ogr_spatialref.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -202,10 +203,25 @@ TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
 }
 
-TEST_F(RasterExport, MissingInputExitsOne) {
-  const ToolRun run = Run("-q " + Path("missing.tif") + " " + Path("out.jpg"));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("ERROR: ", 0), 0u) << run.err;
+// An input that cannot be opened keeps GDAL's reason, with or without
+// translate options.
+TEST_F(RasterExport, AnInputThatCannotBeOpenedKeepsGdalsReason) {
+  std::fclose(std::fopen(Path("empty.tif").c_str(), "w"));
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"missing.tif out.jpg", "ERROR: missing.tif: No such file or directory\n"},
+      {"-b 1 missing.tif out.jpg", "ERROR: missing.tif: No such file or directory\n"},
+      {"empty.tif out.png", "ERROR: `empty.tif' not recognized as a supported file format.\n"},
+      {"-outsize 50% 50% empty.tif out.png",
+       "ERROR: `empty.tif' not recognized as a supported file format.\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run("-q " + c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.err, c.message) << c.arguments;
+  }
+  EXPECT_EQ(Files(dir_.Path()).size(), 1u) << "only empty.tif";
 }
 
 }  // namespace

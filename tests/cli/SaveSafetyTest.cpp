@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliFixture.h"
@@ -24,6 +27,12 @@ using clitest::Shell;
 using clitest::ShellRun;
 
 std::string Tool() { return std::filesystem::absolute("bin/rasterexport").string(); }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 typedef std::map<std::string, std::vector<uint8_t>> Snapshot;
 
@@ -97,6 +106,18 @@ class SaveSafety : public ::testing::TestWithParam<Format> {
     std::vector<std::string> names;
     for (const auto& entry : Take()) names.push_back(entry.first);
     return names;
+  }
+
+  // The entries of /dev a save to /dev/stdout could make ("stdout.wld", a
+  // temporary), with their times.
+  static std::map<std::string, std::filesystem::file_time_type> DevEntries() {
+    std::map<std::string, std::filesystem::file_time_type> entries;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+      const std::string name = entry.path().filename().string();
+      if (name.compare(0, 7, "stdout.") == 0 || name.compare(0, 2, ".~") == 0)
+        entries[name] = std::filesystem::last_write_time(entry.path());
+    }
+    return entries;
   }
 
   std::string directory;
@@ -220,9 +241,123 @@ TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
     EXPECT_NE(run.output.find(c.output.substr(0, 40)), std::string::npos) << run.output;
     EXPECT_TRUE(Take() == before);
   }
+  // The module's warning names the format it wrote; libpng prints nothing of its own.
   const ShellRun full = Export("-of " + std::string(GetParam().name) + " in.tif /dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_NE(full.output.find("/dev/full: No space left on device"), std::string::npos) << full.output;
+  EXPECT_EQ(full.output.rfind(
+                "WARNING: Could not write the " + std::string(GetParam().name) + " file /dev/full: ", 0),
+            0u)
+      << full.output;
+  EXPECT_NE(full.output.find("\nERROR: cannot write /dev/full: No space left on device\n"), std::string::npos)
+      << full.output;
+  EXPECT_EQ(std::count(full.output.begin(), full.output.end(), '\n'), 2) << full.output;
+}
+
+// A mask file that cannot be written is named as the user's file (never the
+// temporary it was written under), with the system's reason.
+TEST_P(SaveSafety, AFailedMaskFileIsNamedWithTheSystemsReason) {
+  if (GetParam().extension != std::string("jpg")) GTEST_SKIP() << "a PNG carries its mask as alpha";
+  MakeTiff("in.tif", 60);
+  ASSERT_EQ(Export("in.tif out.jpg").status, 0);
+  // Flat colours make a small JPEG; a random alpha a mask file of some 26 KB.
+  GDALDataset* dataset = GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      Path("alpha.tif").c_str(), 400, 400, 4, GDT_Byte, nullptr);
+  std::vector<uint8_t> plane(400 * 400, 100);
+  for (int b = 1; b <= 3; ++b)
+    ASSERT_EQ(
+        dataset->GetRasterBand(b)->RasterIO(GF_Write, 0, 0, 400, 400, plane.data(), 400, 400, GDT_Byte, 0, 0),
+        CE_None);
+  std::mt19937 random(7);
+  for (uint8_t& alpha : plane) alpha = random() & 1 ? 255 : 0;
+  dataset->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+  ASSERT_EQ(
+      dataset->GetRasterBand(4)->RasterIO(GF_Write, 0, 0, 400, 400, plane.data(), 400, 400, GDT_Byte, 0, 0),
+      CE_None);
+  GDALClose(dataset);
+  const Snapshot before = Take();
+  const ShellRun run = Export("alpha.tif out.jpg", "ulimit -f 20; ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "ERROR: Cannot write the mask file out.jpg.msk: File too large.\n");
+  EXPECT_TRUE(Take() == before);
+}
+
+// Resource faults end the save they hit with its file and the reason, leave
+// the older set byte-identical and no temporary, and the batch goes on with
+// a clean state. Helper threads that cannot start are done without: the
+// files are the same.
+TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
+  const std::string format = std::string("-of ") + GetParam().name + " ";
+  const std::string ext = GetParam().extension;
+  // Its image takes more than 32 KB; a JPEG strip's band and a PNG row more than 400 KB.
+  MakeTiff("big.tif", ext == "jpg" ? 20000 : 120000);
+  MakeTiff("a.tif", 60);
+  MakeTiff("b.tif", 70, false);
+  // A compressed GeoTIFF, which GDAL decodes on a thread per processor.
+  GDALDataset* plain = static_cast<GDALDataset*>(GDALOpen(Path("a.tif").c_str(), GA_ReadOnly));
+  const char* const deflate[] = {"COMPRESS=DEFLATE", "TILED=YES", nullptr};
+  GDALClose(GetGDALDriverManager()->GetDriverByName("GTiff")->CreateCopy(
+      Path("c.tif").c_str(), plain, FALSE, const_cast<char**>(deflate), nullptr, nullptr));
+  GDALClose(plain);
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(Path("expected").c_str(), 0755), 0);
+  ASSERT_EQ(Export(format + "a.tif big.tif b.tif c.tif expected").status, 0);
+  ASSERT_EQ(Export(format + "a.tif out/big." + ext).status, 0) << "an older set under the big one's name";
+  const auto files = [this](const std::string& folder) {
+    Snapshot snapshot;
+    for (const auto& entry : std::filesystem::directory_iterator(Path(folder)))
+      snapshot[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path().string());
+    return snapshot;
+  };
+  const Snapshot expected = files("expected");
+  const Snapshot olderBig = files("out");
+  // As the small saves and the older set under big's name leave it.
+  Snapshot afterFailure = olderBig;
+  for (const auto& file : expected) {
+    if (file.first.compare(0, 4, "big.") != 0) afterFailure.insert(file);
+  }
+  const std::string preload =
+      std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=") + RESOURCE_FAULTS_LIBRARY + " ";
+  const struct {
+    std::string prefix, jobs, failure;  // failure: a text of the message; empty when every save works
+  } cases[] = {
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=0 ", "-j 1", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=0 ", "-j 3", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=2 ", "-j 3", ""},
+      {preload + "EXPORTFORMATS_THREAD_LIMIT=" + std::to_string(std::thread::hardware_concurrency() + 2) +
+           " ",
+       "-j 1", ""},
+      {"ulimit -f 64; ", "-j 1", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
+      {"ulimit -f 64; ", "-j 3", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
+      // One save at a time: beside a failing save, a small one's statistics
+      // sometimes read its file back through a 1 MiB buffer, over the limit.
+      {preload + "EXPORTFORMATS_ALLOCATION_LIMIT=400000 ", "-j 1", "memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix + c.jobs);
+    // AddressSanitizer's allocator serves new and malloc before the preloaded library can refuse them.
+    if (kAddressSanitizer && c.prefix.find("ALLOCATION") != std::string::npos) continue;
+    std::filesystem::remove_all(Path("out"));
+    ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+    for (const auto& file : olderBig) {
+      std::FILE* out = std::fopen(Path("out/" + file.first).c_str(), "wb");
+      std::fwrite(file.second.data(), 1, file.second.size(), out);
+      std::fclose(out);
+    }
+    const ShellRun run = Export(c.jobs + " " + format + "big.tif a.tif b.tif c.tif out", c.prefix);
+    if (c.failure.empty()) {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(run.output, "4 saved, 0 failed\n");
+      EXPECT_TRUE(files("out") == expected);
+    } else {
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("big.tif: ERROR: "), std::string::npos) << run.output;
+      EXPECT_NE(run.output.find(c.failure), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.substr(run.output.size() - std::min<size_t>(run.output.size(), 18)),
+                "3 saved, 1 failed\n")
+          << run.output;
+      EXPECT_TRUE(files("out") == afterFailure);
+    }
+  }
 }
 
 // A save that fails midway (a truncated input, a preference read after the
@@ -301,6 +436,85 @@ TEST_P(SaveSafety, ADeviceGetsNoSideFiles) {
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* side : {"/dev/null.wld", "/dev/null.prj", "/dev/null.aux.xml", "/dev/nul.prj"})
     EXPECT_FALSE(std::filesystem::exists(side)) << side;
+}
+
+// /dev/stdout, /dev/fd/N, /proc/self/fd/N and /vsistdout/ are written through
+// the open descriptor: appended where it appends, between what the shell
+// writes before and after, never truncated or replaced; no side files, and
+// nothing is created under /dev or /proc.
+TEST_P(SaveSafety, AStreamIsWrittenThroughItsDescriptor) {
+  MakeTiff("in.tif", 60);
+  const std::string format = std::string("-of ") + GetParam().name + " in.tif ";
+  ASSERT_EQ(Export(format + "ref." + GetParam().extension).status, 0);
+  const std::vector<uint8_t> image =
+      testsupport::ReadFileBytes(Path(std::string("ref.") + GetParam().extension));
+  const testsupport::DecodedImage decoded = GetParam().extension == std::string("jpg")
+                                                ? testsupport::DecodeJpeg(image)
+                                                : testsupport::DecodePng(image);
+  ASSERT_EQ(decoded.error, "");
+  ASSERT_EQ(decoded.width, 60);
+  const std::string tool = Tool() + " " + format;
+  const std::map<std::string, std::filesystem::file_time_type> devBefore = DevEntries();
+  const struct {
+    std::string command, before, after;
+  } cases[] = {
+      {"{ echo more; " + tool + "/dev/stdout; echo after; } >> app.log", "old\nmore\n", "after\n"},
+      {"{ echo more; " + tool + "/dev/stdout; echo after; } > app.log", "more\n", "after\n"},
+      {tool + "/vsistdout/ >> app.log", "old\n", ""},
+      {tool + "/dev/fd/5 5>> app.log", "old\n", ""},
+      {tool + "/proc/self/fd/1 | cat > app.log", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::FILE* log = std::fopen(Path("app.log").c_str(), "w");
+    std::fputs("old\n", log);
+    std::fclose(log);
+    const ShellRun run = Shell("cd " + directory + " && " + c.command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::vector<uint8_t> expected(c.before.begin(), c.before.end());
+    expected.insert(expected.end(), image.begin(), image.end());
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_TRUE(testsupport::ReadFileBytes(Path("app.log")) == expected);
+    EXPECT_EQ(Names().size(), 6u) << "in.tif, ref and its three side files, app.log";
+  }
+  EXPECT_TRUE(DevEntries() == devBefore) << "nothing new under /dev";
+}
+
+// GDAL virtual paths other than /vsistdout/ and new names under /dev or /proc
+// are refused before the input is read, saying what works.
+TEST_P(SaveSafety, OutputsThatAreNoFilesAreRefused) {
+  MakeTiff("in.tif", 60);
+  const Snapshot before = Take();
+  const std::string image = std::string("x.") + GetParam().extension;
+  const struct {
+    std::string output, message;
+  } cases[] = {
+      {"/vsimem/" + image, "ERROR: cannot write /vsimem/" + image +
+                               ": GDAL virtual files are not written; name a file or a directory, or "
+                               "/vsistdout/ (or /dev/stdout) for standard output\n"},
+      {"/vsizip/a.zip/" + image, "ERROR: cannot write /vsizip/a.zip/" + image +
+                                     ": GDAL virtual files are not written; name a file or a directory, or "
+                                     "/vsistdout/ (or /dev/stdout) for standard output\n"},
+      {"/dev/" + image, "ERROR: cannot write /dev/" + image +
+                            ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout "
+                            "or /dev/fd/N there\n"},
+      {"/proc/self/" + image, "ERROR: cannot write /proc/self/" + image +
+                                  ": no file is created under /dev or /proc; name a device, a FIFO, "
+                                  "/dev/stdout or /dev/fd/N there\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ShellRun run = Export("-of " + std::string(GetParam().name) + " missing.tif " + c.output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, c.message) << "refused before missing.tif is opened";
+    EXPECT_FALSE(std::filesystem::exists("/dev/" + image));
+    EXPECT_TRUE(Take() == before);
+  }
+  const ShellRun closed = Export("-of " + std::string(GetParam().name) + " in.tif /dev/fd/9");
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_NE(closed.output.find("ERROR: cannot write /dev/fd/9: Bad file descriptor"), std::string::npos)
+      << closed.output;
+  EXPECT_TRUE(Take() == before);
 }
 
 // An ungeoreferenced export under a name used before: the older world file

@@ -120,8 +120,8 @@ TEST_F(JpegWriter, AFailedWriteIsLoggedWithItsReason) {
   const bool written = Write(jpegtest::SourceOf(jpegtest::PhotoLike(64, 64, 3)), 87);
   minihost::ClearFileFaults();
   EXPECT_FALSE(written);
-  const std::wstring want =
-      L"Could not write " + WidePath() + L": the output file took fewer bytes than were written to it";
+  const std::wstring want = L"Could not write the JPEG file " + WidePath() +
+                            L": the output file took fewer bytes than were written to it";
   ASSERT_EQ(log.Warnings().size(), 1u);
   EXPECT_EQ(log.Warnings()[0].first, L"raster.CreatableGridCoverageFormat.JFIF");
   EXPECT_EQ(log.Warnings()[0].second, want);

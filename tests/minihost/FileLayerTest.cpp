@@ -20,15 +20,34 @@ TEST(Utf8, EncodesAndDecodesCodePoints) {
   const std::string bytes = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
   EXPECT_EQ(minihost::ToUtf8(text), bytes);
   EXPECT_EQ(minihost::FromUtf8(bytes), text);
-  // Code points that are no characters become U+FFFD.
+  // Surrogates outside the escaped bytes and values beyond U+10FFFF become U+FFFD.
   EXPECT_EQ(minihost::ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xef\xbf\xbd");
+  EXPECT_EQ(minihost::ToUtf8(std::wstring(1, static_cast<wchar_t>(0xDC7F))), "\xef\xbf\xbd");
   EXPECT_EQ(minihost::ToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xef\xbf\xbd");
-  // Broken, overlong and surrogate sequences become U+FFFD; decoding goes on.
-  EXPECT_EQ(minihost::FromUtf8("x\xc3"), L"x\ufffd");
-  EXPECT_EQ(minihost::FromUtf8("\xc3x"), L"\ufffdx");
-  EXPECT_EQ(minihost::FromUtf8("\xc0\xaf"), L"\ufffd");
-  EXPECT_EQ(minihost::FromUtf8("\xed\xa0\x80"), L"\ufffd");
-  EXPECT_EQ(minihost::FromUtf8("\xff"), L"\ufffd");
+}
+
+// Each byte of a broken, cut-short, overlong or surrogate sequence stands as
+// U+DC80 + (byte - 0x80) and comes back as that byte.
+TEST(Utf8, BytesThatAreNotUtf8RoundTrip) {
+  const struct {
+    std::string bytes;
+    std::wstring wide;
+  } cases[] = {
+      {"caf\xe9", L"caf\xdce9"},
+      {"x\xc3", L"x\xdcc3"},
+      {"\xc3x", L"\xdcc3x"},
+      {"\xc0\xaf", L"\xdcc0\xdcaf"},
+      {"\xed\xa0\x80", L"\xdced\xdca0\xdc80"},
+      {"\xed\xb3\xa9", L"\xdced\xdcb3\xdca9"},  // U+DCE9 itself, encoded, is not UTF-8
+      {"\xff\xc3\xa9", L"\xdcff\u00e9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(minihost::FromUtf8(c.bytes), c.wide) << c.bytes;
+    EXPECT_EQ(minihost::ToUtf8(c.wide), c.bytes) << c.bytes;
+  }
+  std::string every;
+  for (int byte = 1; byte < 256; ++byte) every += static_cast<char>(byte);
+  EXPECT_EQ(minihost::ToUtf8(minihost::FromUtf8(every)), every);
 }
 
 TEST(FileLayer, RoundTripThroughANonAsciiPath) {
@@ -38,6 +57,12 @@ TEST(FileLayer, RoundTripThroughANonAsciiPath) {
       "e \xe6\x97\xa5.bin");
   const std::wstring path = minihost::FromUtf8(utf8);
   EXPECT_FALSE(tfio_FileExists(path.c_str(), nullptr));
+  // A Latin-1 name is written under its own bytes.
+  const std::string latin1 = dir.File("caf\xe9.bin");
+  tfio_File* named = tfio_fopen(minihost::FromUtf8(latin1).c_str(), "wb");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(tfio_fclose(named), 0);
+  EXPECT_TRUE(std::filesystem::exists(latin1));
 
   tfio_File* file = tfio_fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);

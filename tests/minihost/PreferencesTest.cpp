@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <thread>
 
 #include "host/Preferences.h"
+#include "minihost/base/BoundedText.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
@@ -145,6 +150,41 @@ TEST_F(PreferencesTest, MalformedIniFileIsRefusedWholeWithItsLine) {
   std::string message;
   EXPECT_FALSE(minihost::LoadPreferenceFile(dir_.File("missing.ini"), message));
   EXPECT_NE(message.find("missing.ini"), std::string::npos);
+}
+
+// A preference file is read in bounded memory: past 4 MiB it is refused,
+// whatever it is (a regular file, /dev/zero, a FIFO that never ends).
+TEST_F(PreferencesTest, AFileLargerThanTheLimitIsRefused) {
+  const std::string limitText = "it holds more than 4 MiB, the most a preference file may hold";
+  const std::string comment = "; " + std::string(1021, 'c') + "\n";  // 1 KiB a line
+  std::string full = "[jfif]\nnum_quality=70\n";
+  while (full.size() + comment.size() <= minihost::kPreferenceFileLimit) full += comment;
+  full += std::string(minihost::kPreferenceFileLimit - full.size(), '\n');
+  std::ofstream(dir_.File("full.ini")) << full;
+  std::ofstream(dir_.File("over.ini")) << full << ";";
+  std::vector<minihost::PreferenceSetting> settings;
+  std::string message;
+  EXPECT_TRUE(minihost::ReadPreferenceFile(dir_.File("full.ini"), settings, message)) << message;
+  EXPECT_EQ(settings.size(), 1u);
+
+  const std::string fifo = dir_.File("endless.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const std::string line = "[jfif]\n";
+    while (fd >= 0 && ::write(fd, line.data(), line.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  for (const std::string& path : {dir_.File("over.ini"), std::string("/dev/zero"), fifo}) {
+    settings.clear();
+    message.clear();
+    EXPECT_FALSE(minihost::ReadPreferenceFile(path, settings, message)) << path;
+    EXPECT_EQ(message, "Cannot read the preference file " + path + ": " + limitText);
+    EXPECT_TRUE(settings.empty());
+  }
+  writer.join();
 }
 
 TEST_F(PreferencesTest, CheckTellsWhatTheHostReads) {

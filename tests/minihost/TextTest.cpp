@@ -119,6 +119,7 @@ TEST(DatasetNameFromUri, DecodesFileUrisAndPassesPathsThrough) {
       {L"file:///data/%zz%4.jpg", L"/data/%zz%4.jpg"},
       {L"file:///data/a%00b.jpg", L"/data/a%00b.jpg"},
       {L"file:///data/%E6%97%A5%2F.jpg", L"/data/\u65e5/.jpg"},
+      {L"file:///data/caf%E9.png", L"/data/caf\xdce9.png"},  // a Latin-1 byte, kept as one
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Take(tstk::GetDatasetNameFromURI(urilib::URI(c.uri))), c.name) << "uri " << c.uri;

@@ -93,7 +93,7 @@ TEST_F(IPPPngFile, SourceExceptionWhileRowsArePulledFailsAndIsLogged) {
   // The exception's message, which the encoder caught, reaches the log.
   ASSERT_EQ(log.Warnings().size(), 1u);
   EXPECT_EQ(log.Warnings()[0].second,
-            L"Could not write " + widePath_ + L": injected fault in ReadPixelBlock call 1");
+            L"Could not write the PNG file " + widePath_ + L": injected fault in ReadPixelBlock call 1");
 }
 
 TEST_F(IPPPngFile, RefusedFileWriteAtFirstMiddleAndLastFails) {

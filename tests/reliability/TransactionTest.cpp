@@ -491,6 +491,32 @@ TEST_P(Transaction, DevStdoutIsWrittenThroughAndNeverReplaced) {
   EXPECT_EQ(Names(Take(directory)), std::vector<std::string>{"redirected"});
 }
 
+// A descriptor of the process, in each spelling, is written through as a
+// stream: appended to what its file holds, with no side files and no file
+// replaced.
+TEST_P(Transaction, ADescriptorIsWrittenThroughAsAStream) {
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
+  const std::vector<uint8_t> image = testsupport::ReadFileBytes(Path(Image()));
+  for (const std::string spelling : {"/dev/fd/", "/proc/self/fd/"}) {
+    SCOPED_TRACE(spelling);
+    const std::string log = Path("app.log");
+    std::FILE* start = std::fopen(log.c_str(), "w");
+    std::fputs("old\n", start);
+    std::fclose(start);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const Snapshot before = Take(directory);
+    EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), spelling + std::to_string(fd)));
+    ::close(fd);
+    std::vector<uint8_t> expected = {'o', 'l', 'd', '\n'};
+    expected.insert(expected.end(), image.begin(), image.end());
+    Snapshot after = Take(directory);
+    EXPECT_TRUE(after["app.log"] == expected);
+    after["app.log"] = before.at("app.log");
+    EXPECT_TRUE(after == before) << "nothing else is written";
+  }
+}
+
 // Processes saving different rasters into one name, every other one with a
 // mask: the final set is one run's complete set (image width, world-file
 // pixel size and the JPEG's .msk agree), every process succeeded, no

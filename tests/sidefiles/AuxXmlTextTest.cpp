@@ -105,3 +105,13 @@ TEST_F(SideFilesTest, AnAuxXmlLoadedLenientlyIsWrittenBackAsStrictXml) {
   EXPECT_NE(written.find("<MDI key=\"k\">v" + kFffd + "</MDI>"), std::string::npos) << written;
   EXPECT_NE(written.find("<PAMRasterBand band=\"1\">"), std::string::npos) << written;
 }
+
+// An .aux.xml is read in bounded memory: one that never ends is refused.
+TEST_F(SideFilesTest, AnEndlessAuxXmlIsRefused) {
+  minihost::AuxDocument document;
+  std::wstring message;
+  EXPECT_FALSE(document.Load(L"/dev/zero", message));
+  EXPECT_EQ(
+      message,
+      L"Cannot read /dev/zero: it holds more than 64 MiB, the most an auxiliary information file may hold");
+}

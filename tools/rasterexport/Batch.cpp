@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,8 +33,12 @@ int RunBatch(const ExportPlan& plan) {
       if (!ExportOne(plan, save, inputs)) ++failed;
     }
   };
+  // Fewer saves at a time when no more threads can be started.
   std::vector<std::thread> workers;
-  for (unsigned j = 1; j < plan.jobs; ++j) workers.push_back(minihost::StartWorkerThread(work));
+  try {
+    for (unsigned j = 1; j < plan.jobs; ++j) workers.push_back(minihost::StartWorkerThread(work));
+  } catch (const std::system_error&) {
+  }
   work();
   for (std::thread& worker : workers) worker.join();
 

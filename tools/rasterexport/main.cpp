@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   }
 
   RouteGdalMessages();
+  RouteHostWarnings();
   for (const auto& config : options.configOptions)
     CPLSetConfigOption(config.first.c_str(), config.second.c_str());
   ApplyGdalDefaults();
