@@ -17,7 +17,7 @@
 #include "FuzzSupport.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalDataSource.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

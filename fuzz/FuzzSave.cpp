@@ -20,7 +20,7 @@
 #include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "CliFixture.h"
-#include "support/Decode.h"
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

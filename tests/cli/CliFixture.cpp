@@ -1,4 +1,4 @@
-#include "CliFixture.h"
+#include "tests/cli/CliFixture.h"
 
 #include <ogr_spatialref.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace clitest {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "CliFixture.h"
-#include "support/Decode.h"
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

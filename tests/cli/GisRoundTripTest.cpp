@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "CliFixture.h"
-#include "support/Decode.h"
-#include "support/TempDir.h"
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Decode.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -18,8 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "CliFixture.h"
-#include "support/Decode.h"
+#include "tests/cli/CliFixture.h"
+#include "tests/support/Decode.h"
+#include "tests/support/DirectorySnapshot.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-typedef std::map<std::string, std::vector<uint8_t>> Snapshot;
+using testsupport::Snapshot;
 
 struct Format {
   const char* name;
@@ -92,21 +93,8 @@ class SaveSafety : public ::testing::TestWithParam<Format> {
     return name;
   }
 
-  Snapshot Take() const {
-    Snapshot snapshot;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-      const std::string name = entry.path().filename().string();
-      snapshot[name] = entry.is_regular_file() && !entry.is_symlink()
-                           ? testsupport::ReadFileBytes(entry.path().string())
-                           : std::vector<uint8_t>{'<', 'o', 't', 'h', 'e', 'r', '>'};
-    }
-    return snapshot;
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : Take()) names.push_back(entry.first);
-    return names;
-  }
+  Snapshot Take() const { return testsupport::TakeSnapshot(directory); }
+  std::vector<std::string> Names() const { return testsupport::Names(Take()); }
 
   // The entries of /dev a save to /dev/stdout could make ("stdout.wld", a
   // temporary), with their times.

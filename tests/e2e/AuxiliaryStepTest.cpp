@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
 #include "minihost/testing/AuxControl.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;
 using tamsor::raster::ParameterMap;

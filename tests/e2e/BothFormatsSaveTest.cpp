@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 using testsupport::FileExists;
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
 #include "minihost/files/WriteTap.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 using TSTK = tamsor::raster::CreatableGridCoverageFormatTSTK;
 

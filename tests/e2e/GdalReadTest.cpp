@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/rasters/GdalDataSource.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

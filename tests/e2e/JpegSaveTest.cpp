@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/LogCapture.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 using tamsor::raster::ParameterMap;
 using testsupport::DecodeJpeg;

@@ -1,9 +1,9 @@
 // Saving as PNG through the format object, end to end: what only the PNG
 // save does (BothFormatsSaveTest.cpp has what both do).
 
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 using tamsor::raster::ParameterMap;
 using testsupport::DecodePng;

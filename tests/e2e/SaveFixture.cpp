@@ -1,4 +1,4 @@
-#include "SaveFixture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/FileFaults.h"
 

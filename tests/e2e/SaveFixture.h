@@ -13,8 +13,8 @@
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "support/TempDir.h"
-#include "support/TestGeoreferencing.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestGeoreferencing.h"
 
 class SaveFixture : public ::testing::Test {
  protected:

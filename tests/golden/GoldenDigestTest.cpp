@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "minihost/rasters/MemoryDataSource.h"
-#include "support/Decode.h"
-#include "support/Sha256.h"
-#include "support/TempDir.h"
+#include "tests/support/Decode.h"
+#include "tests/support/Sha256.h"
+#include "tests/support/TempDir.h"
 #include "writers/IPPJpeg.h"
 #include "writers/IPPPng.h"
 

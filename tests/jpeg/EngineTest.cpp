@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "JpegTestKit.h"
+#include "tests/jpeg/JpegTestKit.h"
 #include "jpeg/CBitStreamOutput.h"
 #include "jpeg/CJPEGEncoder.h"
 #include "jpeg/JPEGEncoder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "JpegTestKit.h"
+#include "tests/jpeg/JpegTestKit.h"
 
 namespace {
 

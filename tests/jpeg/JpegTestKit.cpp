@@ -1,4 +1,4 @@
-#include "JpegTestKit.h"
+#include "tests/jpeg/JpegTestKit.h"
 
 #include <turbojpeg.h>
 

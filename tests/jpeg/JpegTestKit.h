@@ -10,7 +10,7 @@
 #include "host/ProgressReporting.h"
 #include "jpeg/JpegCodes.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "support/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 
 // Engine statuses print as their value and message in test failures.
 inline void PrintTo(JpegStatus status, std::ostream* out) {

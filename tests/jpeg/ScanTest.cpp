@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "JpegTestKit.h"
+#include "tests/jpeg/JpegTestKit.h"
 #include "host/ProgressReporting.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

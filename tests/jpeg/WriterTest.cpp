@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "JpegTestKit.h"
+#include "tests/jpeg/JpegTestKit.h"
 #include "host/ProgressReporting.h"
 #include "minihost/testing/FileFaults.h"
 #include "minihost/testing/LogCapture.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 #include "writers/IPPJpeg.h"
 
 namespace {

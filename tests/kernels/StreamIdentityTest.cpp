@@ -13,8 +13,8 @@
 
 #include "jpeg/kernels/JpegKernels.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "support/Decode.h"
-#include "support/TempDir.h"
+#include "tests/support/Decode.h"
+#include "tests/support/TempDir.h"
 #include "writers/IPPJpeg.h"
 
 namespace {

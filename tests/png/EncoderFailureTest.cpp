@@ -6,7 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <cstring>
 
-#include "PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 #include "png/FilterMask.h"
 
 namespace {

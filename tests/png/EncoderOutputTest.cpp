@@ -5,8 +5,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include "PngTestSupport.h"
-#include "support/Decode.h"
+#include "tests/png/PngTestSupport.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

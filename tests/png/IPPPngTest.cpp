@@ -6,12 +6,12 @@
 #include <boost/make_shared.hpp>
 #include <cerrno>
 
-#include "PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/testing/FileFaults.h"
 #include "minihost/testing/LogCapture.h"
-#include "support/Decode.h"
-#include "support/TempDir.h"
+#include "tests/support/Decode.h"
+#include "tests/support/TempDir.h"
 #include "writers/IPPPng.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 
 #include <zlib.h>
 

@@ -9,7 +9,7 @@
 
 #include "minihost/rasters/MemoryDataSource.h"
 #include "png/PNGEncoder.h"
-#include "support/MemoryStream.h"
+#include "tests/support/MemoryStream.h"
 #include "uic/BaseStream.h"
 #include "uic/ImageDescription.h"
 

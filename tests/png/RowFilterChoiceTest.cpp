@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 #include "png/RowFilterSums.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <boost/make_shared.hpp>
 
-#include "PngTestSupport.h"
+#include "tests/png/PngTestSupport.h"
 #include "png/PngCall.h"
 #include "png/PngWriteError.h"
 #include "png/WriteStripRows.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

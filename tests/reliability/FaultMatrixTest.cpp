@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ReliabilityFixture.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
 

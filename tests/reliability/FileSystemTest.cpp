@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "ReliabilityFixture.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

@@ -11,24 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "ReliabilityFixture.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/JpegRecoding.h"
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
+#include "tests/support/DirectorySnapshot.h"
 
 namespace {
 
-typedef std::map<std::string, std::vector<uint8_t>> Snapshot;
-
-Snapshot Take(const std::string& directory) {
-  Snapshot snapshot;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    snapshot[entry.path().filename().string()] = testsupport::ReadFileBytes(entry.path().string());
-  return snapshot;
-}
+using testsupport::Snapshot;
+using testsupport::TakeSnapshot;
 
 class JpegRecoding : public ReliabilityFixture {
  protected:
@@ -77,7 +72,7 @@ TEST_F(JpegRecoding, AFailureLeavesTheOlderSetByteIdentical) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SaveWith(c.save, [](const std::wstring&) {}));
-    const Snapshot older = Take(directory);
+    const Snapshot older = TakeSnapshot(directory);
     ASSERT_EQ(older.size(), 4u);
     std::wstring message;
     try {
@@ -89,7 +84,7 @@ TEST_F(JpegRecoding, AFailureLeavesTheOlderSetByteIdentical) {
     EXPECT_NE(message.find(minihost::FromUtf8(Path("out." + c.save.Extension()))), std::wstring::npos)
         << minihost::ToUtf8(message);
     EXPECT_NE(message.find(minihost::FromUtf8(c.reason)), std::wstring::npos) << minihost::ToUtf8(message);
-    EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+    EXPECT_TRUE(TakeSnapshot(directory) == older) << "the older set changed or a file was left";
     for (const auto& entry : older) std::filesystem::remove(Path(entry.first));
   }
 }

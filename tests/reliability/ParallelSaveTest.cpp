@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "ReliabilityFixture.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/Logging.h"
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ReliabilityFixture.h"
+#include "tests/reliability/ReliabilityFixture.h"
 
 #include <stdlib.h>
 
@@ -13,7 +13,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/TestGeoreferencing.h"
+#include "tests/support/TestGeoreferencing.h"
 #include "writers/IPPJpeg.h"
 #include "writers/IPPPng.h"
 

@@ -12,7 +12,7 @@
 
 #include "host/CreatableGridCoverageFormat.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 // One kind of save: the format and the source's band count and size.
 struct SaveCase {

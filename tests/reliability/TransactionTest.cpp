@@ -19,41 +19,23 @@
 #include <string>
 #include <vector>
 
-#include "ReliabilityFixture.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/Decode.h"
-#include "support/TestGeoreferencing.h"
+#include "tests/support/Decode.h"
+#include "tests/support/DirectorySnapshot.h"
+#include "tests/support/TestGeoreferencing.h"
 
 namespace {
 
 std::string CaseName(const ::testing::TestParamInfo<SaveCase>& info) { return info.param.name; }
 
-// Every entry of a directory (hidden ones too) with its bytes; a directory
-// entry maps to "<dir>".
-typedef std::map<std::string, std::vector<uint8_t>> Snapshot;
-
-Snapshot Take(const std::string& directory) {
-  Snapshot snapshot;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_directory()) {
-      snapshot[name] = {'<', 'd', 'i', 'r', '>'};
-    } else {
-      snapshot[name] = testsupport::ReadFileBytes(entry.path().string());
-    }
-  }
-  return snapshot;
-}
-
-std::vector<std::string> Names(const Snapshot& snapshot) {
-  std::vector<std::string> names;
-  for (const auto& entry : snapshot) names.push_back(entry.first);
-  return names;
-}
+using testsupport::Names;
+using testsupport::Snapshot;
+using testsupport::TakeSnapshot;
 
 // A georeferencing whose pixel size tells the saves apart.
 minihost::Georeferencing PixelSize(double size) {
@@ -93,7 +75,7 @@ class Transaction : public ReliabilityFixture, public ::testing::WithParamInterf
     auto source = Source(older);
     source->SetGeoreferencing(PixelSize(4.0));
     EXPECT_TRUE(SaveInTransaction(older, source, Path(Image())));
-    const Snapshot snapshot = Take(directory);
+    const Snapshot snapshot = TakeSnapshot(directory);
     EXPECT_EQ(Names(snapshot), (std::vector<std::string>{"out." + Case().WorldExtension(), Image(),
                                                          Image() + ".aux.xml", "out.prj"}));
     return snapshot;
@@ -110,7 +92,7 @@ class Transaction : public ReliabilityFixture, public ::testing::WithParamInterf
     const int before = minihost::WritesSoFar();
     EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("count." + Case().Extension())));
     const int writes = minihost::WritesSoFar() - before;
-    for (const auto& entry : Take(directory)) {
+    for (const auto& entry : TakeSnapshot(directory)) {
       if (entry.first.rfind("count.", 0) == 0) std::filesystem::remove(Path(entry.first));
     }
     return writes;
@@ -174,7 +156,7 @@ TEST_P(Transaction, EveryFaultLeavesTheOlderSetByteIdentical) {
     minihost::ClearFileFaults();
     minihost::ClearAuxFaults();
     minihost::ClearPreferences();
-    EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+    EXPECT_TRUE(TakeSnapshot(directory) == older) << "the older set changed or a file was left";
   }
 }
 
@@ -227,7 +209,7 @@ TEST_P(Transaction, ASignalMidwayLeavesTheOlderSetByteIdentical) {
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     }
-    EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+    EXPECT_TRUE(TakeSnapshot(directory) == older) << "the older set changed or a file was left";
   }
 }
 
@@ -256,7 +238,7 @@ TEST_P(Transaction, ACommitFailingAtAnyRenameIsUndone) {
       const std::string reason = minihost::ToUtf8(minihost::SaveFailureReason());
       EXPECT_EQ(reason.rfind(Path("out."), 0), 0u) << reason;
       EXPECT_NE(reason.find("Operation not permitted"), std::string::npos) << reason;
-      EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+      EXPECT_TRUE(TakeSnapshot(directory) == older) << "the older set changed or a file was left";
     }
   }
 }
@@ -269,9 +251,9 @@ TEST_P(Transaction, AnOutputNamedAsItsOwnSideFileIsRefused) {
     std::FILE* older = std::fopen(Path(name).c_str(), "w");
     std::fputs("an older file", older);
     std::fclose(older);
-    const Snapshot before = Take(directory);
+    const Snapshot before = TakeSnapshot(directory);
     EXPECT_THROW(SaveInTransaction(Case(), Source(Case()), Path(name)), TerrError);
-    EXPECT_TRUE(Take(directory) == before);
+    EXPECT_TRUE(TakeSnapshot(directory) == before);
     std::filesystem::remove(Path(name));
   }
 }
@@ -288,15 +270,15 @@ TEST_P(Transaction, LinksInTheSetAreReplacedOrRemovedAsLinks) {
   ASSERT_EQ(::symlink("keep/image", Path(Image()).c_str()), 0);
   ASSERT_EQ(::symlink("keep/mask", Path(Image() + ".msk").c_str()), 0);
   ASSERT_EQ(::symlink("keep/prj", Path("out.prj").c_str()), 0);
-  const Snapshot kept = Take(Path("keep"));
+  const Snapshot kept = TakeSnapshot(Path("keep"));
   auto source = Source(Case());
   source->SetGeoreferencing(minihost::Georeferencing());
   ASSERT_TRUE(SaveInTransaction(Case(), source, Path(Image())));
-  EXPECT_EQ(Names(Take(directory)), (std::vector<std::string>{"keep", Image(), Image() + ".aux.xml"}));
+  EXPECT_EQ(Names(TakeSnapshot(directory)), (std::vector<std::string>{"keep", Image(), Image() + ".aux.xml"}));
   struct stat image;
   ASSERT_EQ(::lstat(Path(Image()).c_str(), &image), 0);
   EXPECT_TRUE(S_ISREG(image.st_mode));
-  EXPECT_TRUE(Take(Path("keep")) == kept);
+  EXPECT_TRUE(TakeSnapshot(Path("keep")) == kept);
 }
 
 // SIGKILL ends saves at several points without their clean-up; each next
@@ -318,7 +300,7 @@ TEST_P(Transaction, TheNextSaveRemovesWhatKilledSavesLeft) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    const Snapshot killed = Take(directory);
+    const Snapshot killed = TakeSnapshot(directory);
     EXPECT_EQ(killed.size() - WithoutTemporaries(killed).size(), 1u) << "this kill's temporary alone";
     EXPECT_TRUE(WithoutTemporaries(killed) == older);
   }
@@ -328,7 +310,7 @@ TEST_P(Transaction, TheNextSaveRemovesWhatKilledSavesLeft) {
   ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("next." + Case().Extension())));
   EXPECT_TRUE(testsupport::FileExists(Path(".~save-notes")));
   std::filesystem::remove(Path(".~save-notes"));
-  Snapshot cleaned = Take(directory);
+  Snapshot cleaned = TakeSnapshot(directory);
   for (auto entry = cleaned.begin(); entry != cleaned.end();)
     entry = entry->first.rfind("next.", 0) == 0 ? cleaned.erase(entry) : std::next(entry);
   EXPECT_TRUE(cleaned == older) << "a temporary of a killed save was left";
@@ -354,7 +336,7 @@ TEST_P(Transaction, ALiveSavesTemporaryIsNeverRemoved) {
   char byte = 0;
   ASSERT_EQ(::read(paused[0], &byte, 1), 1);
   std::vector<std::string> live;
-  for (const auto& entry : Take(directory))
+  for (const auto& entry : TakeSnapshot(directory))
     if (IsTemporary(entry.first)) live.push_back(entry.first);
   EXPECT_EQ(live.size(), 1u);
   EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("other." + Case().Extension())));
@@ -364,7 +346,7 @@ TEST_P(Transaction, ALiveSavesTemporaryIsNeverRemoved) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   for (int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
-  const Snapshot after = Take(directory);
+  const Snapshot after = TakeSnapshot(directory);
   EXPECT_TRUE(WithoutTemporaries(after) == after) << "a temporary was left";
   const testsupport::DecodedImage decoded =
       Case().jpeg ? testsupport::DecodeJpeg(after.at(Image())) : testsupport::DecodePng(after.at(Image()));
@@ -393,8 +375,8 @@ TEST_P(Transaction, ADirectoryMovedMidwayKeepsTheWholeSave) {
     EXPECT_EQ(saved, !fails);
     const std::vector<std::string> set = {"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml",
                                           "out.prj"};
-    EXPECT_EQ(Names(Take(Path("moved"))), fails ? std::vector<std::string>() : set);
-    EXPECT_TRUE(Take(Path("elsewhere")).empty());
+    EXPECT_EQ(Names(TakeSnapshot(Path("moved"))), fails ? std::vector<std::string>() : set);
+    EXPECT_TRUE(TakeSnapshot(Path("elsewhere")).empty());
   }
 }
 
@@ -404,7 +386,7 @@ TEST_P(Transaction, AWriteProtectedOutputIsNotReplaced) {
   EXPECT_FALSE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
   EXPECT_NE(minihost::SaveFailureReason().find(L"Permission denied"), std::wstring::npos)
       << minihost::ToUtf8(minihost::SaveFailureReason());
-  EXPECT_TRUE(Take(directory) == older);
+  EXPECT_TRUE(TakeSnapshot(directory) == older);
   ASSERT_EQ(::chmod(Path(Image()).c_str(), 0644), 0);
 }
 
@@ -416,21 +398,21 @@ TEST_P(Transaction, StaleSideFilesOfAnEarlierExportAreRemoved) {
   auto source = Source(Case());
   source->SetGeoreferencing(minihost::Georeferencing());
   ASSERT_TRUE(SaveInTransaction(Case(), source, Path(Image())));
-  EXPECT_EQ(Names(Take(directory)), (std::vector<std::string>{Image(), Image() + ".aux.xml"}));
+  EXPECT_EQ(Names(TakeSnapshot(directory)), (std::vector<std::string>{Image(), Image() + ".aux.xml"}));
 
   WriteOlderSet();
   std::filesystem::copy_file(Path("out.prj"), Path("out.other"));
   ASSERT_TRUE(SaveInTransaction(Case(), source, Path(Image())));
   std::vector<std::string> kept = {Image(), Image() + ".aux.xml", "out.other", "out.prj"};
   std::sort(kept.begin(), kept.end());
-  EXPECT_EQ(Names(Take(directory)), kept);
+  EXPECT_EQ(Names(TakeSnapshot(directory)), kept);
 
   std::filesystem::remove(Path("out.other"));
   WriteOlderSet();
   minihost::SetPreference(Category(), L"create_world_file", L"false");
   minihost::SetPreference(Category(), L"create_prj_file", L"false");
   ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
-  EXPECT_EQ(Names(Take(directory)), (std::vector<std::string>{Image(), Image() + ".aux.xml"}));
+  EXPECT_EQ(Names(TakeSnapshot(directory)), (std::vector<std::string>{Image(), Image() + ".aux.xml"}));
 }
 
 // A JPEG of a masked source has GDAL's mask file among its set: kept
@@ -445,16 +427,16 @@ TEST_P(Transaction, TheMaskFileIsPartOfTheSet) {
     return source;
   };
   ASSERT_TRUE(SaveInTransaction(Case(), masked(), Path(Image())));
-  const Snapshot older = Take(directory);
+  const Snapshot older = TakeSnapshot(directory);
   EXPECT_EQ(older.count(Image() + ".msk"), Case().jpeg ? 1u : 0u);
 
   minihost::FailNextAuxCall("TransferBandNaming");
   EXPECT_TRUE(Fails([&] { return SaveInTransaction(Case(), masked(), Path(Image())); }));
   minihost::ClearAuxFaults();
-  EXPECT_TRUE(Take(directory) == older) << "the older set changed or a file was left";
+  EXPECT_TRUE(TakeSnapshot(directory) == older) << "the older set changed or a file was left";
 
   ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
-  EXPECT_EQ(Take(directory).count(Image() + ".msk"), 0u);
+  EXPECT_EQ(TakeSnapshot(directory).count(Image() + ".msk"), 0u);
 }
 
 TEST_P(Transaction, ADeviceGetsTheImageAloneAndNoSideFiles) {
@@ -488,7 +470,7 @@ TEST_P(Transaction, DevStdoutIsWrittenThroughAndNeverReplaced) {
   const testsupport::DecodedImage decoded =
       Case().jpeg ? testsupport::DecodeJpeg(bytes) : testsupport::DecodePng(bytes);
   EXPECT_EQ(decoded.error, "");
-  EXPECT_EQ(Names(Take(directory)), std::vector<std::string>{"redirected"});
+  EXPECT_EQ(Names(TakeSnapshot(directory)), std::vector<std::string>{"redirected"});
 }
 
 // A descriptor of the process, in each spelling, is written through as a
@@ -505,12 +487,12 @@ TEST_P(Transaction, ADescriptorIsWrittenThroughAsAStream) {
     std::fclose(start);
     const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
-    const Snapshot before = Take(directory);
+    const Snapshot before = TakeSnapshot(directory);
     EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), spelling + std::to_string(fd)));
     ::close(fd);
     std::vector<uint8_t> expected = {'o', 'l', 'd', '\n'};
     expected.insert(expected.end(), image.begin(), image.end());
-    Snapshot after = Take(directory);
+    Snapshot after = TakeSnapshot(directory);
     EXPECT_TRUE(after["app.log"] == expected);
     after["app.log"] = before.at("app.log");
     EXPECT_TRUE(after == before) << "nothing else is written";
@@ -555,7 +537,7 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
   ASSERT_LT(run, kProcesses);
   std::vector<std::string> set = {"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml", "out.prj"};
   if (Case().jpeg && run % 2 == 0) set.insert(set.begin() + 3, Image() + ".msk");
-  EXPECT_EQ(Names(Take(directory)), set);
+  EXPECT_EQ(Names(TakeSnapshot(directory)), set);
   const std::vector<uint8_t> world = testsupport::ReadFileBytes(Path("out." + Case().WorldExtension()));
   EXPECT_EQ(std::stod(std::string(world.begin(), world.end())), 1.0 + run);
   const std::vector<uint8_t> aux = testsupport::ReadFileBytes(Path(Image() + ".aux.xml"));

@@ -1,4 +1,4 @@
-#include "support/Decode.h"
+#include "tests/support/Decode.h"
 
 #include <spng.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "support/TestGeoreferencing.h"
+#include "tests/support/TestGeoreferencing.h"
 
 namespace testsupport {
 

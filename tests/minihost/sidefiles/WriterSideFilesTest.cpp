@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/testing/FileFaults.h"

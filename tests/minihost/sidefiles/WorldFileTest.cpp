@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/Georeferencing.h"
 #include "minihost/base/NumberText.h"
 #include "minihost/base/Utf8.h"

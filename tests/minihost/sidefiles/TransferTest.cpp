@@ -10,7 +10,7 @@
 #include <fstream>
 #include <limits>
 
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/LayerStack.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/Georeferencing.h"
 #include "minihost/testing/FileFaults.h"
 

@@ -8,7 +8,7 @@
 #include "host/TerrException.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/rasters/HostRaster.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 class SideFilesTest : public ::testing::Test {
  protected:

@@ -1,12 +1,14 @@
 // The host raster over files GDAL reads.
 
 #include <gdal_priv.h>
+#include <gtest/gtest.h>
 #include <gdal_rat.h>
 #include <ogr_spatialref.h>
 
+#include <array>
 #include <boost/make_shared.hpp>
 
-#include "SideFixture.h"
+#include "tests/support/TempDir.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalDataSource.h"
 
@@ -32,12 +34,21 @@ GDALDataset* CreateTiff(const std::string& path, int width, int height, int band
   return dataset;
 }
 
+class GdalDataSource : public ::testing::Test {
+ protected:
+  void SetUp() override { GDALAllRegister(); }
+  std::string Path(const std::string& name) const { return scratch.File(name); }
+
+  testsupport::TempDir scratch;
+};
+
 }  // namespace
 
-TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
+TEST_F(GdalDataSource, DescribesTheFile) {
   GDALDataset* tiff = CreateTiff(Path("in.tif"), 4, 3, 2);
-  const minihost::Georeferencing georeferencing = Utm33Georeferencing();
-  tiff->SetGeoTransform(const_cast<double*>(georeferencing.geoTransform.data()));
+  // Asymmetric and slightly rotated, so that a swapped or rounded term shows.
+  std::array<double, 6> geoTransform = {{440720.123456789, 10.000000001, 0.25, 3751320.987654321, -0.125, -9.5}};
+  tiff->SetGeoTransform(geoTransform.data());
   OGRSpatialReference srs;
   srs.importFromEPSG(32633);
   tiff->SetSpatialRef(&srs);
@@ -69,7 +80,7 @@ TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
 
   const minihost::Georeferencing& read = source->GetGeoreferencing();
   EXPECT_TRUE(read.hasGeoTransform);
-  EXPECT_EQ(read.geoTransform, georeferencing.geoTransform);
+  EXPECT_EQ(read.geoTransform, geoTransform);
   OGRSpatialReference readSrs;
   ASSERT_EQ(readSrs.importFromWkt(read.projectionWkt.c_str()), OGRERR_NONE);
   EXPECT_TRUE(readSrs.IsSame(&srs));
@@ -102,7 +113,7 @@ TEST_F(SideFilesTest, GdalSourceDescribesTheFile) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], 255) << i;
 }
 
-TEST_F(SideFilesTest, GdalSourceKindsOfFiles) {
+TEST_F(GdalDataSource, KindsOfFiles) {
   GDALClose(CreateTiff(Path("wide.tif"), 2, 2, 1, GDT_UInt16));
   GDALDataset* paletted = CreateTiff(Path("paletted.tif"), 2, 2, 1);
   GDALColorTable colours;
@@ -134,7 +145,7 @@ TEST_F(SideFilesTest, GdalSourceKindsOfFiles) {
   }
 }
 
-TEST_F(SideFilesTest, GdalSourceTakesAnAlphaBandAsTheMask) {
+TEST_F(GdalDataSource, TakesAnAlphaBandAsTheMask) {
   GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
   GDALDataset* rgba = mem->Create("", 2, 1, 4, GDT_Byte, nullptr);
   const uint8_t alpha[2] = {0, 255};
@@ -163,7 +174,7 @@ TEST_F(SideFilesTest, GdalSourceTakesAnAlphaBandAsTheMask) {
   EXPECT_EQ(mask.GetBandBuffers().at(0)[1], 255);
 }
 
-TEST_F(SideFilesTest, GdalSourceOpenFailureRaisesGdalsMessage) {
+TEST_F(GdalDataSource, OpenFailureRaisesGdalsMessage) {
   try {
     minihost::GdalDataSource::Open(Path("absent.tif"));
     FAIL() << "opened a missing file";
@@ -174,7 +185,7 @@ TEST_F(SideFilesTest, GdalSourceOpenFailureRaisesGdalsMessage) {
 
 // Every band's nodata: invalid only where every band holds its own, compared
 // before any conversion to the block's type.
-TEST_F(SideFilesTest, GdalSourceEveryBandNodataComparesNativeSamples) {
+TEST_F(GdalDataSource, EveryBandNodataComparesNativeSamples) {
   GDALDataset* tiff = CreateTiff(Path("wide.tif"), 3, 1, 2, GDT_UInt16);
   const uint16_t samples[2][3] = {{300, 255, 300}, {300, 255, 7}};
   for (int band = 1; band <= 2; ++band) {
@@ -206,7 +217,7 @@ TEST_F(SideFilesTest, GdalSourceEveryBandNodataComparesNativeSamples) {
   }
 }
 
-TEST_F(SideFilesTest, GdalSourcePixelTypeHoldsEveryBand) {
+TEST_F(GdalDataSource, PixelTypeHoldsEveryBand) {
   const char* const signedBytes[] = {"PIXELTYPE=SIGNEDBYTE", nullptr};
   GDALClose(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
       Path("signed.tif").c_str(), 2, 2, 1, GDT_Byte, const_cast<char**>(signedBytes)));

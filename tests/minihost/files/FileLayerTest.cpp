@@ -11,7 +11,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/ScratchFile.h"
 #include "minihost/testing/FileFaults.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <boost/make_shared.hpp>
 #include <fstream>
 
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/LayerStack.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"

@@ -13,7 +13,7 @@
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/testing/PreferenceFaults.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SideFixture.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/LayerStack.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
