@@ -1,5 +1,6 @@
 #pragma once
 // Host raster boundaries.
+// The minimal host implements it in minihost/rasters/Rasters.cpp.
 
 #include <boost/shared_ptr.hpp>
 

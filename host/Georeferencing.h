@@ -1,5 +1,6 @@
 #pragma once
 // Host georeferencing: transforms, projection records, world files and projection files.
+// The minimal host implements it in minihost/sidefiles/Georeferencing.cpp, WorldFile.cpp and ProjectionFile.cpp.
 
 #include <boost/shared_ptr.hpp>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // The host raster.
+// The minimal host implements it in minihost/rasters/Rasters.cpp and PixelBlock.cpp.
 
 #include <boost/shared_ptr.hpp>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 // Host layer stacks, datasets and the auxiliary-information transfers.
+// The minimal host implements it in minihost/sidefiles/LayerStack.cpp and Transfers.cpp, and minihost/rasters/StripReader.cpp (ReadBlockRows).
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>

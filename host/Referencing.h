@@ -1,5 +1,6 @@
 #pragma once
 // Host coordinate reference systems and coordinate operations.
+// The minimal host implements it in minihost/rasters/Rasters.cpp.
 
 namespace iso {
 namespace referencing {

@@ -1,5 +1,6 @@
 #pragma once
 // Host file layer and file-name service. Paths are wide strings.
+// The minimal host implements it in minihost/files/TfioFile.cpp, and minihost/base/FileNames.cpp (the file-name service).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 // The minimal host's georeferencing records behind the opaque handles of
 // host/Georeferencing.h, and the lookup of a raster's georeferencing.
+// Implemented in Georeferencing.cpp.
 
 #include <boost/shared_ptr.hpp>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The minimal host's layer stack behind TstkLayerStackH: the auxiliary
 // information gathered for one dataset until the stack is closed.
+// Implemented in LayerStack.cpp.
 
 #include <cstddef>
 #include <string>
