@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kQueueLimit = size_t{16} << 20;
 // Writes are gathered into chunks of this size, so that the consumer is woken
 // once per chunk, not once per write.
-constexpr size_t kChunkBytes = size_t{256} << 10;
+constexpr size_t kChunkBytes = size_t{64} << 10;
 
 struct Registry {
   std::mutex mutex;

@@ -103,6 +103,14 @@ void ByteHistogram::AddPixels(const uint8_t* pixels, int components, size_t coun
   }
 }
 
+void ByteHistogram::Merge(const ByteHistogram& other) {
+  for (int value = 0; value < 256; ++value) {
+    uint64_t count = other.totals_[static_cast<size_t>(value)];
+    for (int way = 0; way < kWays; ++way) count += other.ways_[way][value];
+    totals_[static_cast<size_t>(value)] += count;
+  }
+}
+
 BandSummary ByteHistogram::Summarise() const {
   BandSummary summary;
   // The sum of 8-bit samples fits 64 bits up to 2^56 samples.

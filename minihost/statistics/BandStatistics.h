@@ -27,6 +27,8 @@ class ByteHistogram {
   void AddMasked(const uint8_t* samples, const uint8_t* mask, size_t count);
   // Pixels of components interleaved samples (1 to 4), component c into bands[c].
   static void AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands);
+  // Adds the samples other counted.
+  void Merge(const ByteHistogram& other);
 
   BandSummary Summarise() const;
 
