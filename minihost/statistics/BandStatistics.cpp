@@ -52,9 +52,9 @@ void ByteHistogram::AddMasked(const uint8_t* samples, const uint8_t* mask, size_
     Reserve(run);
     size_t i = 0;
     for (; i + kWays <= run; i += kWays) {
-      for (int way = 0; way < kWays; ++way) ++ways_[way][mask[i + way] == 255 ? samples[i + way] : 256u];
+      for (int way = 0; way < kWays; ++way) ++ways_[way][mask[i + way] != 0 ? samples[i + way] : 256u];
     }
-    for (; i < run; ++i) ++ways_[0][mask[i] == 255 ? samples[i] : 256u];
+    for (; i < run; ++i) ++ways_[0][mask[i] != 0 ? samples[i] : 256u];
     samples += run;
     mask += run;
     count -= run;

@@ -24,8 +24,8 @@ struct JpegStatistics {
 // Called with the rows decoded so far and the image's height.
 typedef std::function<void(long rows, long height)> DecodeProgress;
 
-// Fills mask with rows rows of the image's width from firstRow on: 255 where a
-// pixel is valid, 0 elsewhere. False with a message (at most size bytes) when
+// Fills mask with rows rows of the image's width from firstRow on: non-zero
+// where a pixel is valid, 0 elsewhere. False with a message (at most size bytes) when
 // it cannot.
 typedef std::function<bool(long firstRow, long rows, unsigned char* mask, char* message, size_t size)>
     MaskRows;

@@ -66,7 +66,7 @@ Statistics Stored(const std::string& path, int band) {
 }
 
 // GDAL's own reading of the file, the .aux.xml ignored: its statistics over
-// the pixels its mask band calls valid (255).
+// the pixels its mask band calls valid (not 0).
 Statistics Computed(const std::string& path, int band) {
   CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
   GDALDataset* dataset = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
@@ -92,7 +92,7 @@ Statistics Computed(const std::string& path, int band) {
     s.minimum = 255;
     s.maximum = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
-      if (mask[i] != 255) continue;
+      if (mask[i] == 0) continue;
       s.minimum = std::min<double>(s.minimum, pixels[i]);
       s.maximum = std::max<double>(s.maximum, pixels[i]);
       sum += pixels[i];
@@ -100,7 +100,7 @@ Statistics Computed(const std::string& path, int band) {
     }
     s.mean = sum / count;
     for (size_t i = 0; i < pixels.size(); ++i)
-      if (mask[i] == 255) squares += (pixels[i] - s.mean) * (pixels[i] - s.mean);
+      if (mask[i] != 0) squares += (pixels[i] - s.mean) * (pixels[i] - s.mean);
     s.stdDev = std::sqrt(squares / count);
     s.validPercent = 100.0 * count / static_cast<double>(pixels.size());
   }

@@ -18,7 +18,7 @@ Naive Compute(const std::vector<uint8_t>& samples, const std::vector<uint8_t>& m
   Naive n;
   double sum = 0;
   for (size_t i = 0; i < samples.size(); ++i) {
-    if (mask[i] != 255) continue;
+    if (mask[i] == 0) continue;
     ++n.count;
     sum += samples[i];
     n.minimum = std::min<double>(n.minimum, samples[i]);
@@ -27,7 +27,7 @@ Naive Compute(const std::vector<uint8_t>& samples, const std::vector<uint8_t>& m
   n.mean = sum / n.count;
   double squares = 0;
   for (size_t i = 0; i < samples.size(); ++i)
-    if (mask[i] == 255) squares += (samples[i] - n.mean) * (samples[i] - n.mean);
+    if (mask[i] != 0) squares += (samples[i] - n.mean) * (samples[i] - n.mean);
   n.stdDev = std::sqrt(squares / n.count);
   return n;
 }
@@ -64,6 +64,14 @@ TEST(ByteHistogram, MatchesAPlainComputationInEveryWayOfAdding) {
   ExpectSame(plain.Summarise(), Compute(planes[1], all));
   masked.AddMasked(planes[2].data(), mask.data(), pixels);
   ExpectSame(masked.Summarise(), Compute(planes[2], mask));
+
+  // Counted in two parts, as decode threads do, then merged.
+  minihost::ByteHistogram first, second, merged;
+  first.Add(planes[0].data(), 4321);
+  second.Add(planes[0].data() + 4321, pixels - 4321);
+  merged.Merge(first);
+  merged.Merge(second);
+  ExpectSame(merged.Summarise(), Compute(planes[0], all));
 }
 
 TEST(ByteHistogram, OneValueAndNoValue) {
