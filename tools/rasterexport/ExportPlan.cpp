@@ -7,6 +7,7 @@
 
 #include "InputSource.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void WarnOfUndefinedParameters(const ExportPlan& plan, std::vector<std::string>&
     const bool defined = std::any_of(definitions.begin(), definitions.end(), [&](const auto& definition) {
       return definition.name == parameter.first;
     });
-    if (defined) continue;
+    if (defined || minihost::IsHostParameter(parameter.first)) continue;
     warnings.push_back(
         std::string(plan.format->name) + " defines no parameter " + minihost::ToUtf8(parameter.first) + "; " +
         (definitions.empty() ? "it has no parameters" : "its parameters: " + ParameterList(definitions)));

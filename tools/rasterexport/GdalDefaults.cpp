@@ -5,10 +5,10 @@
 #include "minihost/rasters/GdalDataSource.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
 
-void ApplyGdalDefaults() {
+void ApplyGdalDefaults(bool statistics) {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
     minihost::SetGdalDecodeOnAllCores(true);
   }
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
-  minihost::DecodeJpegsAsTheyAreWritten();
+  if (statistics) minihost::DecodeJpegsAsTheyAreWritten();
 }

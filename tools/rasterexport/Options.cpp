@@ -8,6 +8,7 @@
 #include "TranslateOptions.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 const char kUsage[] =
     "Usage: rasterexport [options] INPUT OUTPUT\n"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  -co QUALITY=N             JPEG quality, 1 to 100 (the Quality parameter)\n"
     "  -co WORLDFILE=YES|NO      write the world file (the format's create_world_file;\n"
     "                            NO also leaves out the projection file)\n"
+    "  -co STATISTICS=YES|NO     NO: no statistics in the .aux.xml (--no-stats)\n"
     "  -co KEY=VALUE             any other save parameter, as --param\n"
     "  --quality N               the same as -co QUALITY=N\n"
     "  --param KEY=VALUE         a save parameter (digits: unsigned long, true/false:\n"
@@ -45,6 +47,7 @@ const char kUsage[] =
     "\n"
     "Other options:\n"
     "  -j N                      saves at a time in a batch (default: processors)\n"
+    "  --no-stats                no statistics in the .aux.xml (everything else stays)\n"
     "  -q                        no progress output\n"
     "  --formats                 list the formats, their keywords and parameters\n"
     "  --version                 print the version\n"
@@ -79,6 +82,13 @@ bool SplitAt(const std::string& text, char separator, std::string& key, std::str
   value = text.substr(at + 1);
   return true;
 }
+
+// -co options the host reads: YES or NO, put into the parameter map as bool.
+struct HostSwitch {
+  const char* name;
+  const wchar_t* parameter;
+};
+const HostSwitch kHostSwitches[] = {{"STATISTICS", minihost::kStatisticsParameter}};
 
 class Parser {
  public:
@@ -121,6 +131,14 @@ class Parser {
     std::string key, value;
     if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
     if (Upper(key) == "QUALITY") return Quality(value, "-co QUALITY");
+    for (const HostSwitch& host : kHostSwitches) {
+      if (Upper(key) != host.name) continue;
+      bool on;
+      if (!minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), on))
+        return Fail("-co " + key + " needs YES or NO, got '" + value + "'");
+      options_.parameters[host.parameter] = on;
+      return true;
+    }
     if (Upper(key) == "WORLDFILE") {
       // The module writes the projection file only with the world file; with
       // no world file asked for, neither is written (the coordinate system
@@ -146,6 +164,8 @@ class Parser {
       options_.action = Options::ListFormats;
     } else if (arg == "-q") {
       options_.quiet = true;
+    } else if (arg == "--no-stats") {
+      options_.parameters[minihost::kStatisticsParameter] = false;
     } else if (arg == "-of") {
       if (!Value(options_.format)) return false;
     } else if (arg == "-co") {
