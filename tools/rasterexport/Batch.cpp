@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,12 +13,46 @@
 #include "Export.h"
 #include "Messages.h"
 #include "minihost/base/ProgressMeters.h"
+#include "minihost/statistics/DecodeThreads.h"
 
 int RunBatch(const ExportPlan& plan) {
   const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
   BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size(), sharesTerminal);
   minihost::SetProgressMeterCreator([&progress] { return progress.MeterForThisThread(); });
   SetLineGuard([&progress] { progress.SuspendForLine(); }, [&progress] { progress.ResumeAfterLine(); });
+
+  // The statistics decodes share the processors with the saves running beside them.
+  const size_t jobs = std::min<size_t>(plan.jobs, plan.saves.size());
+  minihost::ExpectConcurrentSaves(static_cast<unsigned>(jobs));
+  // One thread opens the inputs in order, at most jobs ahead of the saves: the
+  // first georeferencing lookup on a thread costs GDAL/PROJ about 12 ms and
+  // such lookups do not run in parallel, so N threads opening at once would
+  // wait on each other for N times that; later lookups on the same thread
+  // take well under a millisecond.
+  struct Opened {
+    boost::shared_ptr<tgrid::GriddedDataSource> source;
+    bool done = false, ok = false;
+  };
+  std::vector<Opened> opened(plan.saves.size());
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t taken = 0;
+  std::thread opener([&] {
+    for (size_t file = 0; file < plan.saves.size(); ++file) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return file < taken + jobs; });
+      }
+      const InputLabel label(plan.saves[file].input);
+      boost::shared_ptr<tgrid::GriddedDataSource> source;
+      const bool ok = OpenForExport(plan, plan.saves[file], source);
+      std::lock_guard<std::mutex> lock(mutex);
+      opened[file].source = source;
+      opened[file].ok = ok;
+      opened[file].done = true;
+      changed.notify_all();
+    }
+  });
 
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
@@ -24,14 +61,26 @@ int RunBatch(const ExportPlan& plan) {
       const ExportPlan::Save& save = plan.saves[file];
       const InputLabel label(save.input);
       const BatchProgress::FileBinding binding(progress, file);
-      if (!ExportOne(plan, save)) ++failed;
+      boost::shared_ptr<tgrid::GriddedDataSource> source;
+      bool ok;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return opened[file].done; });
+        source.swap(opened[file].source);
+        ok = opened[file].ok;
+        ++taken;
+        changed.notify_all();
+      }
+      if (!ok || !SaveOpened(plan, save, source)) ++failed;
     }
   };
   std::vector<std::thread> workers;
-  for (unsigned j = 1; j < plan.jobs; ++j) workers.emplace_back(work);
+  for (size_t j = 1; j < jobs; ++j) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
+  opener.join();
 
+  minihost::ExpectConcurrentSaves(0);
   progress.Finish();
   SetLineGuard(nullptr, nullptr);
   minihost::SetProgressMeterCreator(nullptr);

@@ -26,14 +26,25 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
   return minihost::SaveAsTransaction(format, source, urilib::URI(minihost::FromUtf8(output)), parameters);
 }
 
-bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+bool OpenForExport(const ExportPlan& plan, const ExportPlan::Save& save,
+                   boost::shared_ptr<tgrid::GriddedDataSource>& source) {
   try {
     std::wstring refusal;
     if (!minihost::CheckOutputSet(save.input, minihost::FromUtf8(save.output), refusal)) {
       ReportFailure(minihost::ToUtf8(refusal));
       return false;
     }
-    boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.translateOptions);
+    source = OpenInput(save.input, plan.translateOptions);
+    return true;
+  } catch (const std::exception& error) {
+    ReportFailure(error.what());
+  }
+  return false;
+}
+
+bool SaveOpened(const ExportPlan& plan, const ExportPlan::Save& save,
+                boost::shared_ptr<tgrid::GriddedDataSource>& source) {
+  try {
     const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
     if (SaveToOutput(*format, source, save.output, plan.parameters)) {
       if (const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get())) {
@@ -50,4 +61,9 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
     ReportFailure(error.what());
   }
   return false;
+}
+
+bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save) {
+  boost::shared_ptr<tgrid::GriddedDataSource> source;
+  return OpenForExport(plan, save, source) && SaveOpened(plan, save, source);
 }

@@ -11,6 +11,14 @@
 // refusal the command line can help with, a hint: line).
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save);
 
+// The two halves of ExportOne, which a batch runs on different threads: the
+// output check and the opening of the input, then the save. Each prints why
+// it failed.
+bool OpenForExport(const ExportPlan& plan, const ExportPlan::Save& save,
+                   boost::shared_ptr<tgrid::GriddedDataSource>& source);
+bool SaveOpened(const ExportPlan& plan, const ExportPlan::Save& save,
+                boost::shared_ptr<tgrid::GriddedDataSource>& source);
+
 // The module's SaveAs for one output, inside the host's save transaction: the
 // single place where a save is made.
 bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
