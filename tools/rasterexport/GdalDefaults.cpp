@@ -10,5 +10,9 @@ void ApplyGdalDefaults(bool statistics) {
     minihost::SetGdalDecodeOnAllCores(true);
   }
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
+  // Uncompressed GeoTIFF strips are read straight into the strip buffers,
+  // not through the block cache, whose global lock saves running at once
+  // would otherwise contend for on every block.
+  if (CPLGetConfigOption("GTIFF_DIRECT_IO", nullptr) == nullptr) CPLSetConfigOption("GTIFF_DIRECT_IO", "YES");
   if (statistics) minihost::DecodeJpegsAsTheyAreWritten();
 }
