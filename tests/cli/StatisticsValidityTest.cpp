@@ -12,47 +12,9 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "support/MaskedStatistics.h"
 
 namespace {
-
-struct Summary {
-  double count = 0, minimum = 0, maximum = 0, mean = 0, stdDev = 0;
-};
-
-// The file's pixels where its mask is not 0, as GDAL reads them (its .aux.xml aside).
-Summary OverMask(const std::string& path, int band) {
-  CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
-  GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
-  CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
-  Summary s;
-  EXPECT_NE(dataset, nullptr) << path;
-  if (dataset == nullptr) return s;
-  const int width = dataset->GetRasterXSize(), height = dataset->GetRasterYSize();
-  GDALRasterBand* b = dataset->GetRasterBand(band);
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height), mask(pixels.size());
-  EXPECT_EQ(b->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width, height, GDT_Byte, 0, 0, nullptr),
-            CE_None);
-  EXPECT_EQ(b->GetMaskBand()->RasterIO(GF_Read, 0, 0, width, height, mask.data(), width, height, GDT_Byte, 0,
-                                       0, nullptr),
-            CE_None);
-  GDALClose(dataset);
-  double sum = 0;
-  s.minimum = 255;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    if (mask[i] == 0) continue;
-    ++s.count;
-    sum += pixels[i];
-    s.minimum = std::min<double>(s.minimum, pixels[i]);
-    s.maximum = std::max<double>(s.maximum, pixels[i]);
-  }
-  s.mean = sum / s.count;
-  double squares = 0;
-  for (size_t i = 0; i < pixels.size(); ++i)
-    if (mask[i] != 0) squares += (pixels[i] - s.mean) * (pixels[i] - s.mean);
-  s.stdDev = std::sqrt(squares / s.count);
-  s.count = 100.0 * s.count / static_cast<double>(pixels.size());
-  return s;
-}
 
 struct Source {
   const char* name;
@@ -122,7 +84,9 @@ TEST_P(StatisticsValidity, AreThoseOfTheFilesPixelsWhereItsMaskIsNotZero) {
   GDALDataset* stored = GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
   ASSERT_NE(stored, nullptr);
   for (int band = 1; band <= c.colourBands; ++band) {
-    const Summary want = OverMask(output, band);
+    std::vector<uint8_t> pixels, mask;
+    ASSERT_TRUE(testsupport::ReadBandWithMask(output, band, pixels, mask)) << output;
+    const testsupport::PlainStatistics want = testsupport::OverMask(pixels, mask);
     ASSERT_GT(want.count, 0.0);
     GDALRasterBand* b = stored->GetRasterBand(band);
     auto item = [b, band](const char* key) {
@@ -130,7 +94,7 @@ TEST_P(StatisticsValidity, AreThoseOfTheFilesPixelsWhereItsMaskIsNotZero) {
       EXPECT_NE(value, nullptr) << key << " of band " << band;
       return value != nullptr ? CPLAtof(value) : std::nan("");
     };
-    EXPECT_NEAR(item("STATISTICS_VALID_PERCENT"), want.count, 1e-9) << band;
+    EXPECT_NEAR(item("STATISTICS_VALID_PERCENT"), want.validPercent, 1e-9) << band;
     EXPECT_EQ(item("STATISTICS_MINIMUM"), want.minimum) << band;
     EXPECT_EQ(item("STATISTICS_MAXIMUM"), want.maximum) << band;
     EXPECT_NEAR(item("STATISTICS_MEAN"), want.mean, 1e-9) << band;
