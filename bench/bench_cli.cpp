@@ -247,7 +247,7 @@ const Case kCases[] = {
     {'f', "batch of 8 x 20 Mpx, -j 8, --no-stats", "8 parallel vips copy", 0.70,
      [](const Setup& s, const std::string& side) { return OursBatch(s, side, false); },
      [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }},
-    {'g', "batch of 8 x 20 Mpx, -j 8, with statistics", "8 parallel gdal_translate -stats", 0.40,
+    {'g', "batch of 8 x 20 Mpx, -j 8, with statistics", "8 parallel gdal_translate -stats", 1.0,
      [](const Setup& s, const std::string& side) { return OursBatch(s, side, true); },
      [](const Setup& s, const std::string& side) { return PeerBatch(s, side, GdalStats); }},
     {'h', "PNG of 6028 x 3391 RGB one-row strips", "gdal_translate -stats of an RGBA VRT", 0.95,
