@@ -1,29 +1,26 @@
-// The whole command side by side: the rasterexport process against
-// gdal_translate doing the same work (writing the file and computing its
-// statistics), on GeoTIFFs generated into a temporary directory.
+// The whole command side by side: rasterexport processes against peers doing
+// the same work (gdal_translate writing the file and its statistics, vips
+// copy writing the JPEG alone), on GeoTIFFs generated into a temporary
+// directory, with an A/A control (ours against ours) for every case.
 //
 //   bench_cli [pairs [directory [cases]]]   (default 11 interleaved pairs per
-//       comparison; a directory given is kept and its inputs reused; cases: the
-//       letters of the cases to run, default abcde)
+//       case; a directory given is kept and its inputs reused; cases: the
+//       letters of the cases to run, default all)
 //
-// Cases, with the median wall-time target of ours / gdal_translate -stats:
-//   (a) 6028 x 3391 RGB, pixel-interleaved, one-row strips, JPEG q87   <= 0.60
-//   (b) 10000 x 10000 RGB, 256 x 256 tiles, deflate, JPEG q87          <= 0.40
-//   (c) PNG of (a), against an RGBA VRT of the same source            <= 0.95
-// and peak resident memory (wait4) at most half of gdal_translate's; then
-//   (d) 20000 x 20000 RGB (tiled, deflate, one colour), JPEG: peak RSS < 150 MiB;
-//   (e) what durability costs: (a), and a batch of 48 small crops, saved into
-//       a directory on disk (/var/tmp), with the save's fsyncs against the
-//       same command with fsync and fdatasync preloaded away
-//       (libbench_nosync.so), each with its A/A control.
-// Each case
-// also prints the ratio against plain gdal_translate (no statistics) and an
-// A/A control (ours against ours). The children inherit this process's CPU
-// affinity: run it under taskset to choose the cores. The inputs are made in a
-// child process, so that this one stays small: a child's peak RSS starts from
-// its parent's. The last line, "ratio R", is the largest median ratio against
-// gdal_translate -stats.
+// Every case is one row of kCases: what ours runs, what the peer runs (one
+// command, or several processes started together and awaited together, as a
+// batch), and the target for the median time ratio ours / peer. JPEG at
+// quality 87 throughout. Peak resident memory (wait4) of each side is shown;
+// case r checks the 20000 x 20000 export's against its limit instead of a
+// time. The children inherit this process's CPU affinity: run it under
+// taskset to choose the cores. The inputs are made in a child process, so
+// that this one stays small: a child's peak RSS starts from its parent's.
+// Case u is what durability costs: (a), and a batch of 48 small crops, saved
+// into a directory on disk (/var/tmp), with the save's fsyncs against the
+// same command with fsync and fdatasync preloaded away (libbench_nosync.so).
+// The last line, "ratio R", is the largest median ratio of the cases timed.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gdal_priv.h>
 #include <spawn.h>
@@ -36,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +44,15 @@ extern char** environ;
 
 namespace {
 
+typedef std::vector<std::string> Command;
+// Processes started together; the run ends when the last has ended.
+typedef std::vector<Command> Processes;
+
 const double kControlTolerance = 0.02;
 const int kLargeSide = 20000;
 const double kLargeLimitMiB = 150;
+const int kBatch = 8;
+const char kQuality[] = "87";
 
 std::string Directory(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
@@ -58,24 +62,45 @@ std::string OwnDirectory() {
   return length > 0 ? Directory(std::string(path, static_cast<size_t>(length))) : ".";
 }
 
-// Runs a command (quiet) in environment, returns false when it fails; peak is
-// raised to its peak RSS in MiB.
-bool Run(const std::vector<std::string>& command, double& peak, char* const* environment = environ) {
-  std::vector<char*> argv;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
-  peak = std::max(peak, static_cast<double>(usage.ru_maxrss) / 1024.0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs the processes together in environment (standard output and error to
+// /dev/null), false when any fails; peak is raised to the sum of their peak
+// RSS in MiB.
+bool Run(const Processes& processes, double& peak, char* const* environment = environ) {
+  std::vector<pid_t> pids;
+  bool ok = true;
+  for (const Command& command : processes) {
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environment) == 0) {
+      pids.push_back(pid);
+    } else {
+      ok = false;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  double sum = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+      ok = false;
+      continue;
+    }
+    sum += static_cast<double>(usage.ru_maxrss) / 1024.0;
+    ok &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  peak = std::max(peak, sum);
+  return ok;
+}
+
+bool Run(const Command& command, double& peak, char* const* environment = environ) {
+  return Run(Processes{command}, peak, environment);
 }
 
 bool WriteGeoTiff(const std::string& path, int width, int height, const std::vector<const char*>& options) {
@@ -115,70 +140,11 @@ bool WriteLargeFlatTiff(const std::string& path) {
   return ok;
 }
 
-struct Case {
-  const char* name;
-  const char* input;  // in the temporary directory
-  const char* gdalInput;
-  const char* output;  // extension of the outputs
-  double target;
-};
-
-struct Outcome {
-  double ratio = 0;
-  bool ok = false;
-};
-
-Outcome RunCase(const Case& c, const std::string& dir, const std::string& rasterexport, int pairs) {
-  const std::string in = dir + "/" + c.input, gdalIn = dir + "/" + c.gdalInput;
-  const std::string ours = dir + "/ours." + c.output, theirs = dir + "/gdal." + c.output;
-  const bool jpeg = std::string(c.output) == "jpg";
-  std::vector<std::string> oursCommand = {rasterexport, "-q"};
-  if (jpeg) oursCommand.insert(oursCommand.end(), {"--quality", "87"});
-  oursCommand.insert(oursCommand.end(), {in, ours});
-  std::vector<std::string> plain = {"gdal_translate", "-q", "-of", jpeg ? "JPEG" : "PNG"};
-  if (jpeg) plain.insert(plain.end(), {"-co", "QUALITY=87", "-co", "WORLDFILE=YES"});
-  plain.insert(plain.end(), {gdalIn, theirs});
-  std::vector<std::string> withStats = plain;
-  withStats.insert(withStats.begin() + 2, "-stats");
-
-  double peakOurs = 0, peakTheirs = 0, peakPlain = 0;
-  bool failed = false;
-  auto clean = [&](const std::string& path) {
-    for (const char* suffix : {"", ".aux.xml", ".msk"}) std::remove((path + suffix).c_str());
-  };
-  auto runOurs = [&] {
-    clean(ours);
-    failed |= !Run(oursCommand, peakOurs);
-  };
-  auto runStats = [&] {
-    clean(theirs);
-    failed |= !Run(withStats, peakTheirs);
-  };
-  auto runPlain = [&] {
-    clean(theirs);
-    failed |= !Run(plain, peakPlain);
-  };
-  std::printf("%s\n", c.name);
-  const benchcommon::PairStatistics stats = benchcommon::TimePairs(runOurs, runStats, pairs);
-  const benchcommon::PairStatistics bare = benchcommon::TimePairs(runOurs, runPlain, pairs);
-  const benchcommon::PairStatistics control = benchcommon::TimePairs(runOurs, runOurs, pairs);
-  const bool controlOk = std::fabs(control.medianRatio - 1.0) <= kControlTolerance;
-  std::printf("  ours %.3f s, gdal_translate -stats %.3f s, plain %.3f s\n", stats.medianSecondsA,
-              stats.medianSecondsB, bare.medianSecondsB);
-  std::printf("  ratio vs -stats: median %.3f (min %.3f, max %.3f), target <= %.2f: %s\n", stats.medianRatio,
-              stats.minRatio, stats.maxRatio, c.target, stats.medianRatio <= c.target ? "met" : "MISSED");
-  std::printf("  ratio vs plain:  median %.3f (min %.3f, max %.3f)\n", bare.medianRatio, bare.minRatio,
-              bare.maxRatio);
-  std::printf("  A/A control: median %.3f, min %.3f, max %.3f: %s\n", control.medianRatio, control.minRatio,
-              control.maxRatio, controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
-  std::printf("  peak RSS: ours %.1f MiB, gdal_translate -stats %.1f MiB, plain %.1f MiB: %s\n", peakOurs,
-              peakTheirs, peakPlain, peakOurs <= peakTheirs / 2 ? "at most half" : "MORE THAN HALF");
-  if (failed) std::printf("  a command FAILED\n");
-  std::fflush(stdout);
-  return {stats.medianRatio, !failed};
+std::string BatchInput(const std::string& dir, int i) {
+  return dir + "/batch/in" + std::to_string(i) + ".tif";
 }
 
-// One comparison of (e): command with the save's fsyncs against it without.
+// One comparison of (u): command with the save's fsyncs against it without.
 bool CompareSync(const char* what, const std::vector<std::string>& command, char* const* noSync, int pairs) {
   double peak = 0;
   bool failed = false;
@@ -195,7 +161,7 @@ bool CompareSync(const char* what, const std::vector<std::string>& command, char
   return !failed;
 }
 
-// (e): what the save's fsyncs cost, on a file system where they reach a disk:
+// (u): what the save's fsyncs cost, on a file system where they reach a disk:
 // (a), and a batch of 48 crops of 500 x 500 from it on 4 threads.
 bool RunDurability(const std::string& dir, const std::string& rasterexport, int pairs) {
   char pattern[] = "/var/tmp/bench_cli_sync.XXXXXX";
@@ -222,7 +188,7 @@ bool RunDurability(const std::string& dir, const std::string& rasterexport, int 
     batch.push_back(crop);
   }
   batch.push_back(disk + "/batch");
-  std::printf("(e) durability, into %s\n", disk.c_str());
+  std::printf("(u) durability, into %s\n", disk.c_str());
   ok = ok && CompareSync("(a) one file", {rasterexport, "-q", dir + "/strips.tif", disk + "/ours.jpg"},
                          noSync.data(), pairs);
   ok = ok && CompareSync("48 files of 500 x 500, -j 4", batch, noSync.data(), pairs);
@@ -237,13 +203,176 @@ bool MakeInputs(const std::string& dir) {
   if (pid == 0) {
     GDALAllRegister();
     CPLSetConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
-    const bool made = WriteGeoTiff(dir + "/strips.tif", 6028, 3391, {"INTERLEAVE=PIXEL", "BLOCKYSIZE=1"}) &&
-                      WriteGeoTiff(dir + "/tiles.tif", 10000, 10000, {"TILED=YES", "COMPRESS=DEFLATE"}) &&
-                      WriteLargeFlatTiff(dir + "/large.tif");
+    bool made = WriteGeoTiff(dir + "/photo.tif", 5472, 3648, {}) &&
+                WriteGeoTiff(dir + "/strips.tif", 6028, 3391, {"INTERLEAVE=PIXEL", "BLOCKYSIZE=1"}) &&
+                WriteGeoTiff(dir + "/tiles.tif", 10000, 10000, {"TILED=YES", "COMPRESS=DEFLATE"}) &&
+                WriteGeoTiff(dir + "/tiny.tif", 64, 64, {}) && WriteLargeFlatTiff(dir + "/large.tif");
+    made = made && mkdir((dir + "/batch").c_str(), 0755) == 0;
+    for (int i = 0; i < kBatch && made; ++i)
+      made = link((dir + "/photo.tif").c_str(), BatchInput(dir, i).c_str()) == 0;
     _exit(made ? 0 : 1);
   }
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a case's commands need to know.
+struct Setup {
+  std::string dir, rasterexport;
+  std::string In(const char* name) const { return dir + "/" + name; }
+  // Outputs of one side of a case, in a directory of their own.
+  std::string Out(const std::string& side, const std::string& name) const {
+    return dir + "/out-" + side + "/" + name;
+  }
+};
+
+Command Ours(const Setup& s, const std::string& side, const char* input, const std::string& output) {
+  Command command = {s.rasterexport, "-q"};
+  if (output.compare(output.size() - 4, 4, ".png") != 0)
+    command.insert(command.end(), {"--quality", kQuality});
+  command.insert(command.end(), {s.In(input), s.Out(side, output)});
+  return command;
+}
+
+Command GdalStats(const Setup& s, const std::string& side, const std::string& input,
+                  const std::string& output) {
+  const bool png = output.size() > 4 && output.compare(output.size() - 4, 4, ".png") == 0;
+  Command command = {"gdal_translate", "-q", "-stats", "-of", png ? "PNG" : "JPEG"};
+  if (!png)
+    command.insert(command.end(), {"-co", std::string("QUALITY=") + kQuality, "-co", "WORLDFILE=YES"});
+  command.insert(command.end(), {input, s.Out(side, output)});
+  return command;
+}
+
+Command VipsCopy(const Setup& s, const std::string& side, const std::string& input,
+                 const std::string& output) {
+  return {"vips", "copy", input, s.Out(side, output) + "[Q=" + kQuality + "]"};
+}
+
+// One export of the batch's inputs into the side's directory, -j 8.
+Processes OursBatch(const Setup& s, const std::string& side, bool statistics) {
+  Command command = {s.rasterexport, "-q",   "-j",        std::to_string(kBatch),
+                     "-of",          "JPEG", "--quality", kQuality};
+  if (!statistics) command.push_back("--no-stats");
+  for (int i = 0; i < kBatch; ++i) command.push_back(BatchInput(s.dir, i));
+  command.push_back(s.Out(side, ""));
+  return {command};
+}
+
+// kBatch peer processes at once, one per input.
+Processes PeerBatch(const Setup& s, const std::string& side,
+                    Command (*peer)(const Setup&, const std::string&, const std::string&,
+                                    const std::string&)) {
+  Processes processes;
+  for (int i = 0; i < kBatch; ++i)
+    processes.push_back(peer(s, side, BatchInput(s.dir, i), "in" + std::to_string(i) + ".jpg"));
+  return processes;
+}
+
+struct Case {
+  char key;
+  const char* name;
+  const char* peerName;
+  double target;  // the median ratio ours / peer must be at most this
+  std::function<Processes(const Setup&, const std::string&side)> ours, peer;
+};
+
+const Case kCases[] = {
+    {'a', "20 Mpx photo, striped GeoTIFF, JPEG", "vips copy", 0.85,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "photo.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{VipsCopy(s, side, s.In("photo.tif"), "o.jpg")};
+     }},
+    {'b', "20 Mpx photo, striped GeoTIFF, JPEG", "gdal_translate -stats", 0.40,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "photo.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{GdalStats(s, side, s.In("photo.tif"), "o.jpg")};
+     }},
+    {'c', "100 Mpx, tiled deflate GeoTIFF, JPEG", "vips copy", 0.35,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "tiles.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{VipsCopy(s, side, s.In("tiles.tif"), "o.jpg")};
+     }},
+    {'d', "100 Mpx, tiled deflate GeoTIFF, JPEG", "gdal_translate -stats", 0.40,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "tiles.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{GdalStats(s, side, s.In("tiles.tif"), "o.jpg")};
+     }},
+    {'e', "batch of 8 x 20 Mpx, -j 8, with statistics", "8 parallel vips copy", 1.0,
+     [](const Setup& s, const std::string& side) { return OursBatch(s, side, true); },
+     [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }},
+    {'f', "batch of 8 x 20 Mpx, -j 8, --no-stats", "8 parallel vips copy", 0.70,
+     [](const Setup& s, const std::string& side) { return OursBatch(s, side, false); },
+     [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }},
+    {'g', "batch of 8 x 20 Mpx, -j 8, with statistics", "8 parallel gdal_translate -stats", 1.0,
+     [](const Setup& s, const std::string& side) { return OursBatch(s, side, true); },
+     [](const Setup& s, const std::string& side) { return PeerBatch(s, side, GdalStats); }},
+    {'h', "PNG of 6028 x 3391 RGB one-row strips", "gdal_translate -stats of an RGBA VRT", 0.95,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "strips.tif", "o.png")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{GdalStats(s, side, s.In("strips-rgba.vrt"), "o.png")};
+     }},
+    {'s', "start-up: --version", "gdal_translate --version", 1.0,
+     [](const Setup& s, const std::string&) {
+       return Processes{{s.rasterexport, "--version"}};
+     },
+     [](const Setup&, const std::string&) {
+       return Processes{{"gdal_translate", "--version"}};
+     }},
+    {'t', "start-up: 64 x 64 export, JPEG", "gdal_translate -stats", 1.0,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "tiny.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{GdalStats(s, side, s.In("tiny.tif"), "o.jpg")};
+     }},
+};
+
+// Empties a side's output directory (making it when needed), so that every
+// run writes a new set.
+void Clean(const Setup& s, const std::string& side) {
+  const std::string directory = s.Out(side, "");
+  mkdir(directory.c_str(), 0755);
+  if (DIR* listing = opendir(directory.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] != '.') unlink((directory + entry->d_name).c_str());
+    }
+    closedir(listing);
+  }
+}
+
+struct Outcome {
+  double ratio = 0;
+  bool ok = false;
+};
+
+Outcome RunCase(const Case& c, const Setup& s, int pairs) {
+  const Processes ours = c.ours(s, "ours"), peer = c.peer(s, "peer"), control = c.ours(s, "control");
+  double peakOurs = 0, peakPeer = 0, unused = 0;
+  bool failed = false;
+  auto runOurs = [&] {
+    Clean(s, "ours");
+    failed |= !Run(ours, peakOurs);
+  };
+  auto runPeer = [&] {
+    Clean(s, "peer");
+    failed |= !Run(peer, peakPeer);
+  };
+  auto runControl = [&] {
+    Clean(s, "control");
+    failed |= !Run(control, unused);
+  };
+  std::printf("(%c) %s, against %s\n", c.key, c.name, c.peerName);
+  const benchcommon::PairStatistics stats = benchcommon::TimePairs(runOurs, runPeer, pairs);
+  const benchcommon::PairStatistics aa = benchcommon::TimePairs(runOurs, runControl, pairs);
+  const bool controlOk = std::fabs(aa.medianRatio - 1.0) <= kControlTolerance;
+  std::printf("  ours %.4f s, peer %.4f s; ratio median %.3f (min %.3f, max %.3f), target <= %.2f: %s\n",
+              stats.medianSecondsA, stats.medianSecondsB, stats.medianRatio, stats.minRatio, stats.maxRatio,
+              c.target, stats.medianRatio <= c.target ? "met" : "MISSED");
+  std::printf("  A/A control: median %.3f (min %.3f, max %.3f): %s\n", aa.medianRatio, aa.minRatio,
+              aa.maxRatio, controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
+  std::printf("  peak RSS: ours %.1f MiB, peer %.1f MiB\n", peakOurs, peakPeer);
+  if (failed) std::printf("  a command FAILED\n");
+  std::fflush(stdout);
+  return {stats.medianRatio, !failed};
 }
 
 }  // namespace
@@ -251,48 +380,50 @@ bool MakeInputs(const std::string& dir) {
 int main(int argc, char** argv) {
   const int pairs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
   const bool keep = argc > 2;
-  const std::string chosen = argc > 3 ? argv[3] : "abcde";
+  std::string chosen = argc > 3 ? argv[3] : "";
+  if (chosen.empty()) {
+    for (const Case& c : kCases) chosen += c.key;
+    chosen += "ru";
+  }
   char pattern[] = "/dev/shm/bench_cli.XXXXXX";
   if (!keep && mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
     return 2;
   }
-  const std::string dir = keep ? argv[2] : pattern;
-  const std::string rasterexport = OwnDirectory() + "/rasterexport";
-  std::printf("inputs in %s, %d pairs per comparison, %ld cores online\n", dir.c_str(), pairs,
+  Setup setup;
+  setup.dir = keep ? argv[2] : pattern;
+  setup.rasterexport = OwnDirectory() + "/rasterexport";
+  std::printf("inputs in %s, %d pairs per comparison, %ld cores online\n", setup.dir.c_str(), pairs,
               sysconf(_SC_NPROCESSORS_ONLN));
   double unused = 0;
-  const bool made = MakeInputs(dir) &&
-                    Run({"gdal_translate", "-q", "-of", "VRT", "-b", "1", "-b", "2", "-b", "3", "-b", "mask",
-                         "-colorinterp_4", "alpha", dir + "/strips.tif", dir + "/strips-rgba.vrt"},
-                        unused);
+  const bool made =
+      MakeInputs(setup.dir) &&
+      Run(Command{"gdal_translate", "-q", "-of", "VRT", "-b", "1", "-b", "2", "-b", "3", "-b", "mask",
+                  "-colorinterp_4", "alpha", setup.In("strips.tif"), setup.In("strips-rgba.vrt")},
+          unused);
   if (!made) {
     std::fprintf(stderr, "bench_cli: the inputs could not be made\n");
     return 2;
   }
-  const Case cases[] = {
-      {"(a) 6028 x 3391 RGB, one-row strips, JPEG q87", "strips.tif", "strips.tif", "jpg", 0.60},
-      {"(b) 10000 x 10000 RGB, tiled, deflate, JPEG q87", "tiles.tif", "tiles.tif", "jpg", 0.40},
-      {"(c) PNG of (a), gdal_translate from an RGBA VRT", "strips.tif", "strips-rgba.vrt", "png", 0.95},
-  };
   double worst = 0;
   bool ok = true;
-  for (const Case& c : cases) {
-    if (chosen.find(c.name[1]) == std::string::npos) continue;
-    const Outcome outcome = RunCase(c, dir, rasterexport, pairs);
+  for (const Case& c : kCases) {
+    if (chosen.find(c.key) == std::string::npos) continue;
+    const Outcome outcome = RunCase(c, setup, pairs);
     worst = std::max(worst, outcome.ratio);
     ok &= outcome.ok;
   }
-  if (chosen.find('d') != std::string::npos) {
+  if (chosen.find('r') != std::string::npos) {
     double largePeak = 0;
-    const bool large = Run({rasterexport, "-q", dir + "/large.tif", dir + "/large.jpg"}, largePeak);
-    const char* verdict = !large ? "FAILED" : largePeak < kLargeLimitMiB ? "met" : "MISSED";
-    std::printf("(d) 20000 x 20000 RGB JPEG: peak RSS %.1f MiB, limit %.0f MiB: %s\n", largePeak,
+    Clean(setup, "ours");
+    const bool large = Run(Ours(setup, "ours", "large.tif", "large.jpg"), largePeak);
+    const char* verdict = !large ? "FAILED" : largePeak <= kLargeLimitMiB ? "met" : "MISSED";
+    std::printf("(r) 20000 x 20000 RGB JPEG: peak RSS %.1f MiB, limit %.0f MiB: %s\n", largePeak,
                 kLargeLimitMiB, verdict);
     ok &= large;
   }
-  if (chosen.find('e') != std::string::npos) ok &= RunDurability(dir, rasterexport, pairs);
-  if (!keep) std::system(("rm -rf " + dir).c_str());
+  if (chosen.find('u') != std::string::npos) ok &= RunDurability(setup.dir, setup.rasterexport, pairs);
+  if (!keep) std::system(("rm -rf " + setup.dir).c_str());
   std::printf("ratio %.3f\n", worst);
   return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
@@ -52,6 +53,17 @@ bool ApplyPrjFile(const std::string& value, const std::string& where, Options& o
   return true;
 }
 
+bool ApplyStatistics(const std::string& value, const std::string& where, Options& options,
+                     std::string& message) {
+  bool wanted;
+  if (!ParseYesNo(value, wanted)) {
+    message = where + ": the value must be YES or NO";
+    return false;
+  }
+  options.parameters[minihost::kStatisticsParameter] = wanted;
+  return true;
+}
+
 // OPTIMIZE and PROGRESSIVE: the later option given decides, and PROGRESSIVE
 // (whose tables are always optimised) is not undone by OPTIMIZE=NO.
 bool ApplyCoding(const std::string& value, const std::string& where, Options& options, std::string& message,
@@ -88,6 +100,9 @@ const std::vector<CreationOption>& CreationOptions() {
       {"WORLDFILE", "boolean", "JPEG PNG",
        "write the world file (NO also leaves out the projection file; default YES)", &ApplyWorldFile},
       {"PRJFILE", "boolean", "JPEG PNG", "write the projection file (default YES)", &ApplyPrjFile},
+      {"STATISTICS", "boolean", "JPEG PNG",
+       "NO leaves the statistics out of the .aux.xml, everything else stays (--no-stats; default YES)",
+       &ApplyStatistics},
       {"OPTIMIZE", "boolean", "JPEG",
        "rewrite the JPEG losslessly with Huffman tables made for it (smaller, same pixels)", &ApplyOptimize},
       {"PROGRESSIVE", "boolean", "JPEG",

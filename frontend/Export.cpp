@@ -85,23 +85,37 @@ bool SaveSource(const ExportPlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
   return false;
 }
 
-bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs) {
+bool OpenForExport(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs,
+                   boost::shared_ptr<tgrid::GriddedDataSource>& source) {
   minihost::TakeReadFailure();  // an earlier save's on this thread
   const std::string unwritable = OutputRefusal(save.output);
   if (!unwritable.empty()) {
     ReportFailure(unwritable);
     return false;
   }
-  SourceFacts facts;
-  bool opened = false;
   try {
     std::wstring refusal;
     if (!minihost::CheckOutputSet(inputs, minihost::FromUtf8(save.output), refusal)) {
       ReportFailure(minihost::ToUtf8(refusal));
       return false;
     }
-    boost::shared_ptr<tgrid::GriddedDataSource> source = OpenInput(save.input, plan.input);
-    opened = FactsOf(*source, facts);
+    source = OpenInput(save.input, plan.input);
+    return true;
+  } catch (const std::bad_alloc&) {
+    ReportFailure("cannot read " + save.input + ": " + std::strerror(ENOMEM));
+  } catch (const std::exception& error) {
+    ReportFailure(error.what());
+  }
+  return false;
+}
+
+bool SaveOpened(const ExportPlan& plan, const ExportPlan::Save& save,
+                boost::shared_ptr<tgrid::GriddedDataSource>& source) {
+  minihost::TakeReadFailure();  // an earlier save's on this thread
+  SourceFacts facts;
+  bool described = false;
+  try {
+    described = FactsOf(*source, facts);
     std::vector<std::string> warnings;
     std::string failure;
     if (SaveSource(plan, source, save, warnings, failure)) {
@@ -114,10 +128,15 @@ bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minih
   } catch (const std::exception& error) {
     const std::wstring read = minihost::TakeReadFailure();
     if (read.empty()) {
-      ReportFailure(error.what(), opened ? &facts : nullptr);
+      ReportFailure(error.what(), described ? &facts : nullptr);
     } else {
       ReportFailure("cannot read " + save.input + ": " + minihost::ToUtf8(read));
     }
   }
   return false;
+}
+
+bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs) {
+  boost::shared_ptr<tgrid::GriddedDataSource> source;
+  return OpenForExport(plan, save, inputs, source) && SaveOpened(plan, save, source);
 }

@@ -15,6 +15,14 @@
 // after a refusal the command line can help with, a hint: line).
 bool ExportOne(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs);
 
+// The two halves of ExportOne, which a batch runs on different threads: the
+// output checks and the opening of the input, then the save. Each prints why
+// it failed.
+bool OpenForExport(const ExportPlan& plan, const ExportPlan::Save& save, const minihost::InputFiles& inputs,
+                   boost::shared_ptr<tgrid::GriddedDataSource>& source);
+bool SaveOpened(const ExportPlan& plan, const ExportPlan::Save& save,
+                boost::shared_ptr<tgrid::GriddedDataSource>& source);
+
 // Saves an opened source as save.output through the plan's format (SaveToOutput).
 // False with the failure's message; a refusal of the module raises TerrError.
 // After a save, warnings holds what the file holds that common readers or

@@ -11,6 +11,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputSet.h"
 #include "minihost/files/StreamOutput.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void WarnOfUndefinedParameters(const ExportPlan& plan, std::vector<std::string>&
     const bool defined = std::any_of(definitions.begin(), definitions.end(), [&](const auto& definition) {
       return definition.name == parameter.first;
     });
-    if (defined) continue;
+    if (defined || minihost::IsHostParameter(parameter.first)) continue;
     warnings.push_back(
         std::string(plan.format->name) + " defines no parameter " + minihost::ToUtf8(parameter.first) + "; " +
         (definitions.empty() ? "it has no parameters" : "its parameters: " + ParameterList(definitions)));

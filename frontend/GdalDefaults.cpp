@@ -5,12 +5,16 @@
 #include "minihost/rasters/GdalDataSource.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
 
-void ApplyGdalDefaults() {
+void ApplyGdalDefaults(bool statistics) {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
     minihost::SetGdalDecodeOnAllCores(true);
   }
   if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) minihost::CapGdalBlockCacheToStrips();
-  minihost::DecodeJpegsAsTheyAreWritten();
+  // Uncompressed GeoTIFF strips are read straight into the strip buffers,
+  // not through the block cache, whose global lock saves running at once
+  // would otherwise contend for on every block.
+  if (CPLGetConfigOption("GTIFF_DIRECT_IO", nullptr) == nullptr) CPLSetConfigOption("GTIFF_DIRECT_IO", "YES");
+  if (statistics) minihost::DecodeJpegsAsTheyAreWritten();
   // Reading a .gz through /vsigzip/ writes an index "<file>.gz.properties"
   // beside it unless told not to: an export writes nothing beside its input.
   if (CPLGetConfigOption("CPL_VSIL_GZIP_WRITE_PROPERTIES", nullptr) == nullptr)

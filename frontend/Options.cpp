@@ -8,6 +8,7 @@
 #include "CreationOptions.h"
 #include "TranslateOptions.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ const char kUsageTail[] =
     "\n"
     "Other options:\n"
     "  -j N                      saves at a time in a batch (default: processors)\n"
+    "  --no-stats                no statistics in the .aux.xml (everything else stays)\n"
     "  -q                        no progress output\n"
     "  --formats                 list the formats, their keywords and parameters\n"
     "  --version                 print the version\n"
@@ -181,6 +183,8 @@ class Parser {
       options_.action = Options::ListFormats;
     } else if (arg == "-q") {
       options_.quiet = true;
+    } else if (arg == "--no-stats") {
+      options_.parameters[minihost::kStatisticsParameter] = false;
     } else if (arg == "-of") {
       if (!Value(options_.format)) return false;
     } else if (arg == "-co") {

@@ -25,6 +25,7 @@ flags_of() {
     gdal_source) echo "-max_len=4096" ;;
     options) echo "-max_len=1024" ;;
     aux_xml) echo "-max_len=4096" ;;
+    band_decode) echo "-max_len=512" ;;
   esac
   if [ -f "$here/$1.dict" ]; then echo "-dict=$here/$1.dict"; fi
 }

@@ -13,6 +13,7 @@ packages=(
   libgdal-dev gdal-bin libexpat1-dev
   libgtest-dev libgmock-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libjpeg-turbo-progs libspng-dev
+  libvips-tools
   clang libclang-rt-14-dev clang-format
   valgrind
   locales

@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kQueueLimit = size_t{16} << 20;
 // Writes are gathered into chunks of this size, so that the consumer is woken
 // once per chunk, not once per write.
-constexpr size_t kChunkBytes = size_t{256} << 10;
+constexpr size_t kChunkBytes = size_t{64} << 10;
 
 struct Registry {
   std::mutex mutex;
@@ -36,11 +36,11 @@ bool SameFile(const struct stat& info, const TappedFile& file) {
   return info.st_dev == file.Device() && info.st_ino == file.Inode();
 }
 
-// A file that is neither open under its descriptor nor present under its path
-// was closed and removed (a failed save): nobody will claim it.
+// A file no longer present under its path was removed (a failed save): nobody
+// will claim it. Its descriptor is not looked at: another thread may have
+// closed it, and the number may name another file by now.
 bool Forgotten(const TappedFile& file) {
   struct stat info;
-  if (::fstat(file.Descriptor(), &info) == 0 && SameFile(info, file)) return false;
   return ::stat(file.Path().c_str(), &info) != 0 || !SameFile(info, file);
 }
 
@@ -53,8 +53,8 @@ std::string PathOfDescriptor(int descriptor) {
 
 }  // namespace
 
-TappedFile::TappedFile(dev_t device, ino_t inode, int descriptor, std::string path)
-    : device_(device), inode_(inode), descriptor_(descriptor), path_(std::move(path)) {}
+TappedFile::TappedFile(dev_t device, ino_t inode, std::string path)
+    : device_(device), inode_(inode), path_(std::move(path)) {}
 
 bool TappedFile::Next(std::vector<uint8_t>& chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -156,8 +156,7 @@ size_t TapWrite(FILE* stream, const void* data, size_t itemSize, size_t items) {
       const int descriptor = ::fileno(stream);
       struct stat info;
       if (descriptor < 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return items;
-      auto file =
-          std::make_shared<TappedFile>(info.st_dev, info.st_ino, descriptor, PathOfDescriptor(descriptor));
+      auto file = std::make_shared<TappedFile>(info.st_dev, info.st_ino, PathOfDescriptor(descriptor));
       file->consumerState = registry.consumer(static_cast<const uint8_t*>(data), size, file);
       if (!file->consumerState) return items;
       registry.entries.push_back({stream, file});

@@ -19,7 +19,7 @@ namespace minihost {
 // The bytes of one tapped file.
 class TappedFile {
  public:
-  TappedFile(dev_t device, ino_t inode, int descriptor, std::string path);
+  TappedFile(dev_t device, ino_t inode, std::string path);
 
   // Consumer side. The next chunk in write order; false when the file is
   // complete (every byte was handed over) or the tap gave it up.
@@ -38,7 +38,6 @@ class TappedFile {
 
   dev_t Device() const { return device_; }
   ino_t Inode() const { return inode_; }
-  int Descriptor() const { return descriptor_; }
   const std::string& Path() const { return path_; }
 
   // What the consumer keeps for whoever claims the file.
@@ -48,7 +47,6 @@ class TappedFile {
   enum State { Writing, Ended, Abandoned };
   const dev_t device_;
   const ino_t inode_;
-  const int descriptor_;
   const std::string path_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -196,24 +196,28 @@ bool ThreadsForEveryProcessorStart() {
   return started;
 }
 
-// Sets GDAL's block cache to what reading a dataset strip by strip needs, the
-// largest need of the datasets opened so far: a strip is whole block rows read
-// in one request, so its blocks (every band's) are needed once, together.
-void FitBlockCache(GDALDataset& dataset, long stripRows) {
-  static std::mutex mutex;
-  static GIntBig largest = 0;
+// What reading a dataset strip by strip needs of GDAL's block cache: a strip
+// is whole block rows read in one request, so its blocks (every band's) are
+// needed once, together.
+GIntBig BlockCacheNeed(GDALDataset& dataset, long stripRows) {
   GDALRasterBand* band = dataset.GetRasterBand(1);
   int blockColumns = 0, blockRows = 0;
   band->GetBlockSize(&blockColumns, &blockRows);
-  if (blockColumns <= 0 || blockRows <= 0) return;
+  if (blockColumns <= 0 || blockRows <= 0) return 0;
   const GIntBig across = (dataset.GetRasterXSize() + blockColumns - 1) / blockColumns;
   const GIntBig down = (stripRows + blockRows - 1) / blockRows;
-  const GIntBig need = across * down * blockColumns * blockRows *
-                           GDALGetDataTypeSizeBytes(band->GetRasterDataType()) * dataset.GetRasterCount() +
-                       (GIntBig{8} << 20);
+  return across * down * blockColumns * blockRows * GDALGetDataTypeSizeBytes(band->GetRasterDataType()) *
+         dataset.GetRasterCount();
+}
+
+// Sets GDAL's block cache to the needs of the datasets open now (saves that
+// run at once share the cache), changed by change.
+void ChangeBlockCache(GIntBig change) {
+  static std::mutex mutex;
+  static GIntBig open = 0;
   std::lock_guard<std::mutex> lock(mutex);
-  largest = std::max(largest, need);
-  GDALSetCacheMax64(largest);
+  open += change;
+  GDALSetCacheMax64(open + (GIntBig{8} << 20));
 }
 
 }  // namespace
@@ -277,7 +281,10 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Wrap(GDALDataset* dataset, con
   }
   boost::shared_ptr<GdalDataSource> source(new GdalDataSource(dataset));
   source->owned_ = owned;
-  if (capBlockCache) FitBlockCache(*dataset, source->GetStripLayout().stripRows);
+  if (capBlockCache) {
+    source->blockCacheNeed_ = BlockCacheNeed(*dataset, source->GetStripLayout().stripRows);
+    ChangeBlockCache(source->blockCacheNeed_);
+  }
   return source;
 }
 
@@ -333,6 +340,7 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
 GdalDataSource::~GdalDataSource() {
   readAhead_.reset();
   if (owned_) GDALClose(dataset_);
+  if (blockCacheNeed_ != 0) ChangeBlockCache(-blockCacheNeed_);
 }
 
 boost::shared_ptr<tamsor::raster::Boundary> GdalDataSource::GetBoundary() const {

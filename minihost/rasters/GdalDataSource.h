@@ -89,6 +89,7 @@ class GdalDataSource : public HostRaster {
   std::unique_ptr<NodataMask> validity_;
   RasterMetadata metadata_;
   std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
+  long long blockCacheNeed_ = 0;          // what it adds to GDAL's capped block cache
 };
 
 // Opens the dataset at a UTF-8 path read-only with GDAL's open options
@@ -98,8 +99,9 @@ class GdalDataSource : public HostRaster {
 GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::string>& openOptions = {},
                              const std::vector<std::string>& drivers = {});
 
-// From now on GDAL's block cache is sized to what the rasters opened need for
-// their strips (memory that follows the width), not GDAL's default share of RAM.
+// From now on GDAL's block cache is sized to what the rasters open at a time
+// need for their strips (memory that follows the width), not GDAL's default
+// share of RAM.
 void CapGdalBlockCacheToStrips();
 
 // Whether GdalDataSource reads the next strip ahead on a thread of its own

@@ -13,6 +13,7 @@
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/sidefiles/AuxCallSeam.h"
 #include "minihost/sidefiles/GeoreferencingRecords.h"
+#include "minihost/sidefiles/HostParameters.h"
 #include "minihost/sidefiles/ImageHeader.h"
 #include "minihost/sidefiles/LayerStackRecord.h"
 #include "minihost/sidefiles/MaskFile.h"
@@ -109,7 +110,8 @@ void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
 }
 
 // Exact statistics of the written file's bands over its valid pixels, as GDAL
-// computes them from the file. Pyramids are not built.
+// computes them from the file, unless the host parameter asks for none.
+// Pyramids are not built.
 void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
     const boost::shared_ptr<tgrid::GriddedDataSource>& source, TstkLayerStackH stack,
     ParameterMap parameters) {
@@ -121,7 +123,7 @@ void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
   bool pyramids = false;
   extractCGCFParameter<bool>(parameters, PN_COMPUTEPYRAMIDS, pyramids);
   if (pyramids) error.Throw(__LINE__, "This host does not build pyramids.");
-  if (layers.dataset.empty()) return;
+  if (layers.dataset.empty() || !minihost::StatisticsWanted(parameters)) return;
 
   const size_t bands = BandCount(*source, layers.layerCount);
   if (bands == 0) return;

@@ -52,9 +52,9 @@ void ByteHistogram::AddMasked(const uint8_t* samples, const uint8_t* mask, size_
     Reserve(run);
     size_t i = 0;
     for (; i + kWays <= run; i += kWays) {
-      for (int way = 0; way < kWays; ++way) ++ways_[way][mask[i + way] == 255 ? samples[i + way] : 256u];
+      for (int way = 0; way < kWays; ++way) ++ways_[way][mask[i + way] != 0 ? samples[i + way] : 256u];
     }
-    for (; i < run; ++i) ++ways_[0][mask[i] == 255 ? samples[i] : 256u];
+    for (; i < run; ++i) ++ways_[0][mask[i] != 0 ? samples[i] : 256u];
     samples += run;
     mask += run;
     count -= run;
@@ -100,6 +100,14 @@ void ByteHistogram::AddPixels(const uint8_t* pixels, int components, size_t coun
     default:
       AddPixelsOf<4>(pixels, count, bands);
       break;
+  }
+}
+
+void ByteHistogram::Merge(const ByteHistogram& other) {
+  for (int value = 0; value < 256; ++value) {
+    uint64_t count = other.totals_[static_cast<size_t>(value)];
+    for (int way = 0; way < kWays; ++way) count += other.ways_[way][value];
+    totals_[static_cast<size_t>(value)] += count;
   }
 }
 

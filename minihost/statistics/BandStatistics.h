@@ -23,10 +23,12 @@ class ByteHistogram {
 
   // Every sample valid.
   void Add(const uint8_t* samples, size_t count);
-  // Samples whose mask byte is 255.
+  // Samples whose mask byte is not 0: GDAL counts a pixel of any opacity.
   void AddMasked(const uint8_t* samples, const uint8_t* mask, size_t count);
   // Pixels of components interleaved samples (1 to 4), component c into bands[c].
   static void AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands);
+  // Adds the samples other counted.
+  void Merge(const ByteHistogram& other);
 
   BandSummary Summarise() const;
 

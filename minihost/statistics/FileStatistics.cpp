@@ -55,7 +55,7 @@ template <class T>
 void AddSamples(const unsigned char* samples, const unsigned char* mask, size_t count,
                 RunningStatistics& statistics) {
   for (size_t i = 0; i < count; ++i) {
-    if (mask[i] != 255) continue;
+    if (mask[i] == 0) continue;
     T sample;
     std::memcpy(&sample, samples + i * sizeof(T), sizeof sample);
     const double value = static_cast<double>(sample);
@@ -98,7 +98,7 @@ bool AddTyped(int pixelType, const unsigned char* samples, const unsigned char* 
 const double kLargestDecodableSide = 65500;
 
 // The valid pixels of the written JPEG: those its mask file marks, the
-// source's pixels of any opacity, as the mask file is written.
+// source's pixels of any opacity (non-zero), as the mask file is written.
 MaskRows SourceMaskRows(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
   return [source](long firstRow, long rows, unsigned char* mask, char* message, size_t size) {
     try {
@@ -120,7 +120,7 @@ MaskRows SourceMaskRows(const boost::shared_ptr<tgrid::GriddedDataSource>& sourc
         return false;
       }
       const size_t count = static_cast<size_t>(width) * static_cast<size_t>(rows);
-      for (size_t i = 0; i < count; ++i) mask[i] = planes[0][i] != 0 ? 255 : 0;
+      std::memcpy(mask, planes[0], count);
       return true;
     } catch (const std::exception& failure) {
       std::snprintf(message, size, "%s", failure.what());

@@ -4,6 +4,8 @@
 // DCT, smooth upsampling, YCbCr shown as RGB), a histogram per component.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,8 +24,8 @@ struct JpegStatistics {
 // Called with the rows decoded so far and the image's height.
 typedef std::function<void(long rows, long height)> DecodeProgress;
 
-// Fills mask with rows rows of the image's width from firstRow on: 255 where a
-// pixel is valid, 0 elsewhere. False with a message (at most size bytes) when
+// Fills mask with rows rows of the image's width from firstRow on: non-zero
+// where a pixel is valid, 0 elsewhere. False with a message (at most size bytes) when
 // it cannot.
 typedef std::function<bool(long firstRow, long rows, unsigned char* mask, char* message, size_t size)>
     MaskRows;
@@ -36,7 +38,15 @@ JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress&
                                   const MaskRows& mask = nullptr);
 
 // From now on the JPEG files written through the file layer are decoded while
-// they are written, each on a thread of its own.
+// they are written, split across the processors that are free (at least one
+// thread of its own per file).
 void DecodeJpegsAsTheyAreWritten();
+
+// Statistics of the JPEG in bytes, handed over in chunks of chunkBytes:
+// decoded whole on this thread (threads 1), or split into bands of bandRows
+// MCU rows (0: chosen) on threads threads. split, when given, tells whether
+// the bands were used; a stream they cannot split is decoded whole.
+JpegStatistics JpegBufferStatistics(const uint8_t* bytes, size_t size, size_t chunkBytes, int threads,
+                                    long bandRows, bool* split = nullptr);
 
 }  // namespace minihost

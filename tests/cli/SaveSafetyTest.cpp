@@ -316,9 +316,9 @@ TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
        "-j 1", ""},
       {"ulimit -f 64; ", "-j 1", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
       {"ulimit -f 64; ", "-j 3", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
-      // One save at a time: beside a failing save, a small one's statistics
-      // sometimes read its file back through a 1 MiB buffer, over the limit.
-      {preload + "EXPORTFORMATS_ALLOCATION_LIMIT=400000 ", "-j 1", "memory"},
+      // The limit passes a small save's buffers (its statistics may read the
+      // file back through a 1 MiB buffer) and stops the big save's strips.
+      {preload + "EXPORTFORMATS_ALLOCATION_LIMIT=2000000 ", "-j 1", "memory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix + c.jobs);

@@ -13,6 +13,7 @@
 #include "minihost/files/WriteTap.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
 #include "tests/support/Decode.h"
+#include "tests/support/MaskedStatistics.h"
 
 using TSTK = tamsor::raster::CreatableGridCoverageFormatTSTK;
 
@@ -66,46 +67,26 @@ Statistics Stored(const std::string& path, int band) {
 }
 
 // GDAL's own reading of the file, the .aux.xml ignored: its statistics over
-// the pixels its mask band calls valid (255).
+// the pixels its mask band calls valid (not 0).
 Statistics Computed(const std::string& path, int band) {
-  CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
-  GDALDataset* dataset = static_cast<GDALDataset*>(GDALOpen(path.c_str(), GA_ReadOnly));
-  CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
-  EXPECT_NE(dataset, nullptr);
+  std::vector<uint8_t> pixels, mask;
+  bool allValid = false;
+  EXPECT_TRUE(testsupport::ReadBandWithMask(path, band, pixels, mask, &allValid)) << path;
   Statistics s;
-  if (dataset == nullptr) return s;
-  const int width = dataset->GetRasterXSize(), height = dataset->GetRasterYSize();
-  GDALRasterBand* b = dataset->GetRasterBand(band);
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height), mask(pixels.size());
-  EXPECT_EQ(b->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width, height, GDT_Byte, 0, 0, nullptr),
-            CE_None);
-  EXPECT_EQ(b->GetMaskBand()->RasterIO(GF_Read, 0, 0, width, height, mask.data(), width, height, GDT_Byte, 0,
-                                       0, nullptr),
-            CE_None);
-  if (b->GetMaskFlags() == GMF_ALL_VALID) {
+  if (allValid) {
     // With no mask GDAL's statistics are the oracle as they stand.
-    EXPECT_EQ(b->ComputeStatistics(FALSE, &s.minimum, &s.maximum, &s.mean, &s.stdDev, nullptr, nullptr),
+    CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
+    GDALDataset* dataset = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+    CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
+    EXPECT_EQ(dataset->GetRasterBand(band)->ComputeStatistics(FALSE, &s.minimum, &s.maximum, &s.mean,
+                                                              &s.stdDev, nullptr, nullptr),
               CE_None);
     s.validPercent = 100;
-  } else {
-    double count = 0, sum = 0, squares = 0;
-    s.minimum = 255;
-    s.maximum = 0;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      if (mask[i] != 255) continue;
-      s.minimum = std::min<double>(s.minimum, pixels[i]);
-      s.maximum = std::max<double>(s.maximum, pixels[i]);
-      sum += pixels[i];
-      ++count;
-    }
-    s.mean = sum / count;
-    for (size_t i = 0; i < pixels.size(); ++i)
-      if (mask[i] == 255) squares += (pixels[i] - s.mean) * (pixels[i] - s.mean);
-    s.stdDev = std::sqrt(squares / count);
-    s.validPercent = 100.0 * count / static_cast<double>(pixels.size());
+    GDALClose(dataset);
+    return s;
   }
-  GDALClose(dataset);
-  return s;
+  const testsupport::PlainStatistics plain = testsupport::OverMask(pixels, mask);
+  return {plain.minimum, plain.maximum, plain.mean, plain.stdDev, plain.validPercent};
 }
 
 struct Case {

@@ -8,6 +8,8 @@
 
 #include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/Logging.h"
+#include "minihost/files/WriteTap.h"
+#include "minihost/statistics/JpegDecodeStatistics.h"
 #include "tests/support/Decode.h"
 
 namespace {
@@ -43,6 +45,8 @@ class ParallelSaves : public ReliabilityFixture {
 };
 
 TEST_F(ParallelSaves, FilesEqualThoseOfSavesMadeOneAfterAnother) {
+  // The JPEGs' statistics are decoded beside their writers, as rasterexport does.
+  minihost::DecodeJpegsAsTheyAreWritten();
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) threads.emplace_back([this, i] { SaveOne(i, "parallel"); });
   for (std::thread& thread : threads) thread.join();
@@ -61,6 +65,7 @@ TEST_F(ParallelSaves, FilesEqualThoseOfSavesMadeOneAfterAnother) {
     }
   }
   EXPECT_EQ(minihost::LogChannelsCreated(L"raster.CreatableGridCoverageFormat.JFIF"), 1);
+  minihost::SetTapConsumer(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/files/SaveTransaction.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   RouteHostWarnings();
   for (const auto& config : options.configOptions)
     CPLSetConfigOption(config.first.c_str(), config.second.c_str());
-  ApplyGdalDefaults();
+  ApplyGdalDefaults(minihost::StatisticsWanted(options.parameters));
   ExportPlan plan;
   std::vector<std::string> warnings;
   if (!PlanExport(options, plan, warnings, message)) return UsageError(message);

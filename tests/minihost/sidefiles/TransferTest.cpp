@@ -30,7 +30,7 @@ Statistics Expected(const minihost::MemoryDataSource& source, int band) {
   const std::vector<uint8_t>& mask = source.Mask();
   double minimum = 255, maximum = 0, sum = 0, count = 0;
   for (size_t i = 0; i < pixels.size(); ++i) {
-    if (!mask.empty() && mask[i] != 255) continue;
+    if (!mask.empty() && mask[i] == 0) continue;
     minimum = std::min(minimum, double(pixels[i]));
     maximum = std::max(maximum, double(pixels[i]));
     sum += pixels[i];
@@ -39,7 +39,7 @@ Statistics Expected(const minihost::MemoryDataSource& source, int band) {
   const double mean = sum / count;
   double squares = 0;
   for (size_t i = 0; i < pixels.size(); ++i) {
-    if (mask.empty() || mask[i] == 255) squares += (pixels[i] - mean) * (pixels[i] - mean);
+    if (mask.empty() || mask[i] != 0) squares += (pixels[i] - mean) * (pixels[i] - mean);
   }
   return {minimum, maximum, mean, std::sqrt(squares / count)};
 }
@@ -83,7 +83,7 @@ TEST_F(SideFilesTest, GdalReadsBackEverythingTransferred) {
   std::vector<uint8_t> mask(width * height, 255);
   mask[0] = 0;                   // upper-left corner masked
   mask[width * height - 1] = 0;  // and the lower-right one
-  mask[width + 3] = 128;         // partly transparent counts as masked
+  mask[width + 3] = 128;         // partly transparent counts as valid (not 0)
   source->SetMask(mask);
   source->SetPixel(0, 0, 0, 250);  // a masked extreme that must not count
   source->SetBandNames({L"Red <&> \"one\"", L"Grün", L"Blue"});
@@ -130,7 +130,7 @@ TEST_F(SideFilesTest, GdalReadsBackEverythingTransferred) {
     EXPECT_EQ(got.maximum, expected.maximum) << band;
     EXPECT_NEAR(got.mean, expected.mean, 1e-12) << band;
     EXPECT_NEAR(got.stdDev, expected.stdDev, 1e-12) << band;
-    EXPECT_NEAR(CPLAtof(b->GetMetadataItem("STATISTICS_VALID_PERCENT")), 100.0 * 32 / 35, 1e-12);
+    EXPECT_NEAR(CPLAtof(b->GetMetadataItem("STATISTICS_VALID_PERCENT")), 100.0 * 33 / 35, 1e-12);
   }
 
   GDALRasterAttributeTable* rat = file.dataset->GetRasterBand(1)->GetDefaultRAT();

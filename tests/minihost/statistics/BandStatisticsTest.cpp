@@ -2,37 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
 #include <vector>
 
 #include "minihost/statistics/BandStatistics.h"
+#include "tests/support/MaskedStatistics.h"
 
 namespace {
 
-struct Naive {
-  double count = 0, minimum = 255, maximum = 0, mean = 0, stdDev = 0;
-};
-
-Naive Compute(const std::vector<uint8_t>& samples, const std::vector<uint8_t>& mask) {
-  Naive n;
-  double sum = 0;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    if (mask[i] != 255) continue;
-    ++n.count;
-    sum += samples[i];
-    n.minimum = std::min<double>(n.minimum, samples[i]);
-    n.maximum = std::max<double>(n.maximum, samples[i]);
-  }
-  n.mean = sum / n.count;
-  double squares = 0;
-  for (size_t i = 0; i < samples.size(); ++i)
-    if (mask[i] == 255) squares += (samples[i] - n.mean) * (samples[i] - n.mean);
-  n.stdDev = std::sqrt(squares / n.count);
-  return n;
-}
-
-void ExpectSame(const minihost::BandSummary& got, const Naive& want) {
+void ExpectSame(const minihost::BandSummary& got, const testsupport::PlainStatistics& want) {
   EXPECT_EQ(static_cast<double>(got.count), want.count);
   EXPECT_EQ(got.minimum, want.minimum);
   EXPECT_EQ(got.maximum, want.maximum);
@@ -56,14 +34,22 @@ TEST(ByteHistogram, MatchesAPlainComputationInEveryWayOfAdding) {
     const size_t count = std::min<size_t>(999, pixels - start);
     minihost::ByteHistogram::AddPixels(interleaved.data() + start * 3, 3, count, bands);
   }
-  for (int c = 0; c < 3; ++c) ExpectSame(bands[c].Summarise(), Compute(planes[c], all));
+  for (int c = 0; c < 3; ++c) ExpectSame(bands[c].Summarise(), testsupport::OverMask(planes[c], all));
 
   minihost::ByteHistogram plain, masked;
   plain.Add(planes[1].data(), 5000);
   plain.Add(planes[1].data() + 5000, pixels - 5000);
-  ExpectSame(plain.Summarise(), Compute(planes[1], all));
+  ExpectSame(plain.Summarise(), testsupport::OverMask(planes[1], all));
   masked.AddMasked(planes[2].data(), mask.data(), pixels);
-  ExpectSame(masked.Summarise(), Compute(planes[2], mask));
+  ExpectSame(masked.Summarise(), testsupport::OverMask(planes[2], mask));
+
+  // Counted in two parts, as decode threads do, then merged.
+  minihost::ByteHistogram first, second, merged;
+  first.Add(planes[0].data(), 4321);
+  second.Add(planes[0].data() + 4321, pixels - 4321);
+  merged.Merge(first);
+  merged.Merge(second);
+  ExpectSame(merged.Summarise(), testsupport::OverMask(planes[0], all));
 }
 
 TEST(ByteHistogram, OneValueAndNoValue) {

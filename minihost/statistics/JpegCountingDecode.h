@@ -1,0 +1,38 @@
+#pragma once
+// A libjpeg decode with the settings GDAL's JPEG driver uses (libjpeg's
+// defaults: the accurate integer inverse DCT, smooth upsampling, YCbCr shown
+// as RGB) that counts the decoded rows into a histogram per component as it
+// goes, batch by batch while they are in cache.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "minihost/statistics/JpegDecodeStatistics.h"
+
+namespace minihost {
+
+// Where the decoder takes its bytes from.
+class ByteFeed {
+ public:
+  virtual ~ByteFeed() = default;
+  // The next non-empty chunk; false at the end.
+  virtual bool Next(const uint8_t*& data, size_t& size) = 0;
+};
+
+// Rows of the decoded image: the first skip are decoded and dropped, the
+// next count (all when negative) are counted; the decode stops there.
+struct CountedRows {
+  long skip = 0;
+  long count = -1;
+};
+
+// Decodes from feed into out (ok, message, size, components, bands). With a
+// mask, only the pixels it calls valid (non-zero) are counted; its rows are
+// those of the counted window. progress hears the rows counted so far and of
+// the window.
+bool DecodeAndCount(ByteFeed& feed, const CountedRows& rows, const MaskRows& mask,
+                    const DecodeProgress& progress, JpegStatistics& out);
+
+}  // namespace minihost
