@@ -1,4 +1,5 @@
-# make test: install what is missing, then build and run every test through ctest three times:
+# make test: install what is missing, check the sources' format (test-format), then build and run
+#            every test through ctest three times:
 #            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
 #            32-bit x86 without GDAL (build-i386/), with the GDAL plug-in's real clients (pytest,
 #            tests/clients/) after the Release run; then every fuzz target (clang, ASan + UBSan,
@@ -28,7 +29,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # CI builds treat warnings as errors.
 TEST_CMAKE_FLAGS = -DEXPORTFORMATS_WERROR=ON $(CMAKE_FLAGS)
-TEST_STEPS ?= deps release clients asan i386 fuzz tsan
+TEST_STEPS ?= deps format release clients asan i386 fuzz tsan
 # No test may hang a run.
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 VALGRIND_TESTS ?= e2e cli

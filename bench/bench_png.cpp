@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "common/PngBenchImages.h"
 #include "common/PairTiming.h"
+#include "common/PngBenchImages.h"
 #include "writers/IPPPng.h"
 
 namespace {
@@ -92,8 +92,9 @@ bool WriteLibspng(const pngbench::PngBenchImage& image, const std::vector<uint8_
 }
 
 void PrintPairs(const char* what, const benchcommon::PairStatistics& r) {
-  std::printf("    %-22s median %.3f  min %.3f  max %.3f  (%.1f ms vs %.1f ms, %d pairs)\n", what, r.medianRatio,
-              r.minRatio, r.maxRatio, 1000 * r.medianSecondsA, 1000 * r.medianSecondsB, r.pairs);
+  std::printf("    %-22s median %.3f  min %.3f  max %.3f  (%.1f ms vs %.1f ms, %d pairs)\n", what,
+              r.medianRatio, r.minRatio, r.maxRatio, 1000 * r.medianSecondsA, 1000 * r.medianSecondsB,
+              r.pairs);
 }
 
 struct Row {
@@ -175,7 +176,8 @@ int main(int argc, char** argv) {
                 r.vsLibspng.medianRatio, r.control.medianRatio, r.identical ? "  identical to libpng" : "");
     worst = std::max({worst, r.vsLibpng.medianRatio, r.vsLibspng.medianRatio});
     if (std::abs(r.control.medianRatio - 1.0) > kControlTolerance) controlOk = false;
-    if (r.vsLibpng.medianRatio > kLibpngTarget || r.vsLibspng.medianRatio > kLibspngTarget || sizeRatio > kSizeTarget) {
+    if (r.vsLibpng.medianRatio > kLibpngTarget || r.vsLibspng.medianRatio > kLibspngTarget ||
+        sizeRatio > kSizeTarget) {
       targetsMet = false;
     }
   }

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 std::string Size(const SourceFacts& facts) {
   return std::to_string(facts.width) + " x " + std::to_string(facts.height) + " pixels";
 }

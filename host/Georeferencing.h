@@ -1,6 +1,7 @@
 #pragma once
 // Host georeferencing: transforms, projection records, world files and projection files.
-// The minimal host implements it in minihost/sidefiles/Georeferencing.cpp, WorldFile.cpp and ProjectionFile.cpp.
+// The minimal host implements it in minihost/sidefiles/Georeferencing.cpp, WorldFile.cpp and
+// ProjectionFile.cpp.
 
 #include <boost/shared_ptr.hpp>
 #include <string>
@@ -65,10 +66,10 @@ namespace raster {
 class BoundaryUtils {
  public:
   // Fills transform (map to pixel), projection (null when none), units and mapInfo.
-  static void ExtractGeoreferencing(const boost::shared_ptr<Boundary>& boundary,
-                                    const boost::shared_ptr<iso::referencing::operation::CoordinateOperation>& operation,
-                                    TxfrXForm& transform, tprj_Projection*& projection, TtxtTextU& units,
-                                    TprjMapInfoT& mapInfo);
+  static void ExtractGeoreferencing(
+      const boost::shared_ptr<Boundary>& boundary,
+      const boost::shared_ptr<iso::referencing::operation::CoordinateOperation>& operation,
+      TxfrXForm& transform, tprj_Projection*& projection, TtxtTextU& units, TprjMapInfoT& mapInfo);
 };
 }  // namespace raster
 }  // namespace tamsor

@@ -31,14 +31,16 @@ class GriddedDataSource {
  public:
   virtual ~GriddedDataSource();
   virtual boost::shared_ptr<tamsor::raster::Boundary> GetBoundary() const = 0;
-  virtual boost::shared_ptr<iso::referencing::operation::CoordinateOperation> GetCoordinateOperation() const = 0;
+  virtual boost::shared_ptr<iso::referencing::operation::CoordinateOperation> GetCoordinateOperation()
+      const = 0;
   virtual void GetBandNames(std::vector<std::wstring>& names) const = 0;
   virtual void GetPixelType(int& type, int band) const = 0;
   virtual void IsThematic(bool& thematic, int band) const = 0;
   // An empty block, one buffer per band, rows packed at columns samples.
   virtual boost::shared_ptr<tpxm::IPixelBlock> CreatePixelBlock(long columns, long rows, int pixelType) = 0;
   // Fills block with the pixels of area, every band, and its mask.
-  virtual void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) = 0;
+  virtual void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
+                              tpxm::IPixelBlock& block) = 0;
 };
 
 }  // namespace tgrid

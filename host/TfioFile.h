@@ -1,6 +1,7 @@
 #pragma once
 // Host file layer and file-name service. Paths are wide strings.
-// The minimal host implements it in minihost/files/TfioFile.cpp, and minihost/base/FileNames.cpp (the file-name service).
+// The minimal host implements it in minihost/files/TfioFile.cpp, and minihost/base/FileNames.cpp (the
+// file-name service).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,7 @@ int tfio_FileIsRegular(const wchar_t* path, TerrErrorReportHandle error);
 int tfio_FileUnlink(const wchar_t* path, TerrErrorReportHandle error);
 
 // Parts of a file name, combined by bitwise or.
-enum {
-  TFNP_DRIVE = 1,
-  TFNP_DIRECTORY = 2,
-  TFNP_BASE = 4,
-  TFNP_VERSION = 8,
-  TFNP_EXTENSION = 16
-};
+enum { TFNP_DRIVE = 1, TFNP_DIRECTORY = 2, TFNP_BASE = 4, TFNP_VERSION = 8, TFNP_EXTENSION = 16 };
 // A new string with the selected parts of name (15: everything but the extension).
 wchar_t* tfnp_FileNameGet(const wchar_t* name, int parts, int reserved, TerrErrorReportHandle error);
 }

@@ -1,10 +1,11 @@
 // Error scopes, error reports and the host's exception.
 
+#include "host/TerrException.h"
+
 #include <cstdio>
 #include <new>
 #include <utility>
 
-#include "host/TerrException.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/Utf8.h"
 

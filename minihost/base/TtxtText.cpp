@@ -1,12 +1,13 @@
 // Host strings: duplication, formatting, string lists and the path form.
 
+#include "host/TtxtText.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
-#include "host/TtxtText.h"
 #include "minihost/base/ErrorReports.h"
 
 extern "C" {

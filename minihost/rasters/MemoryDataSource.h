@@ -43,9 +43,15 @@ class MemoryDataSource : public HostRaster {
   void SetThematic(bool thematic) { thematic_ = thematic; }
   void SetBandNames(std::vector<std::wstring> names) { bandNames_ = std::move(names); }
   // The extents GetBoundary reports (default: the pixel size).
-  void SetBoundaryExtent(double width, double height) { extentWidth_ = width; extentHeight_ = height; }
+  void SetBoundaryExtent(double width, double height) {
+    extentWidth_ = width;
+    extentHeight_ = height;
+  }
   void SetGeoreferencing(const Georeferencing& georeferencing) { georeferencing_ = georeferencing; }
-  void SetAttributeTable(const AttributeTable& table) { attributeTable_ = table; hasAttributeTable_ = true; }
+  void SetAttributeTable(const AttributeTable& table) {
+    attributeTable_ = table;
+    hasAttributeTable_ = true;
+  }
   void SetStripLayout(long stripRows, long blockColumns) { layout_ = {stripRows, blockColumns}; }
 
   // Faults: ReadPixelBlock throws on its call number call (0-based), and

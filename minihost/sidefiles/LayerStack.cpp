@@ -1,6 +1,8 @@
 // Datasets and layer stacks: a dataset is an image file, its layers are its
 // bands, and a stack gathers the auxiliary information stored beside it.
 
+#include "host/LayerStack.h"
+
 #include <gdal.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/LayerStack.h"
 #include "host/TfioFile.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/files/SaveSet.h"

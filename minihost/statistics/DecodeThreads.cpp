@@ -1,7 +1,5 @@
 #include "minihost/statistics/DecodeThreads.h"
 
-#include "minihost/base/WorkerThreads.h"
-
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <system_error>
+
+#include "minihost/base/WorkerThreads.h"
 
 namespace minihost {
 

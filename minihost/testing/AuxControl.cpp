@@ -1,12 +1,12 @@
 #include "minihost/testing/AuxControl.h"
 
-#include "minihost/sidefiles/AuxCallSeam.h"
-
 #include <algorithm>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+
+#include "minihost/sidefiles/AuxCallSeam.h"
 
 namespace minihost {
 

@@ -115,7 +115,8 @@ TEST_F(Options, IfAndOoOpenTheInput) {
   }
   const ToolRun run = Run("-q -if PNG -if JPEG in.tif other.png");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ERROR: `in.tif' not recognized as a supported file format. (opened through PNG, JPEG)\n");
+  EXPECT_EQ(run.err,
+            "ERROR: `in.tif' not recognized as a supported file format. (opened through PNG, JPEG)\n");
   EXPECT_FALSE(Exists("other.png"));
 }
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
 #include "minihost/testing/AuxControl.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;

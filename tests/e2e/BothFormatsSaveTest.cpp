@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 
 using testsupport::FileExists;

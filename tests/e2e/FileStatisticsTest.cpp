@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
 #include "minihost/files/WriteTap.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 #include "tests/support/MaskedStatistics.h"
 

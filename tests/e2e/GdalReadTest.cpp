@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/rasters/GdalDataSource.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 
 namespace {

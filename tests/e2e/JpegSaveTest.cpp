@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/LogCapture.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 
 using tamsor::raster::ParameterMap;

@@ -1,8 +1,8 @@
 // Saving as PNG through the format object, end to end: what only the PNG
 // save does (BothFormatsSaveTest.cpp has what both do).
 
-#include "tests/e2e/SaveFixture.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
+#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
 
 using tamsor::raster::ParameterMap;

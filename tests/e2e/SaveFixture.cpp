@@ -1,9 +1,10 @@
 #include "tests/e2e/SaveFixture.h"
-#include "minihost/base/PreferenceStore.h"
-#include "minihost/testing/FileFaults.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/testing/FileFaults.h"
 
 void SaveFixture::SetUp() {
   meter = boost::make_shared<minihost::RecordingMeter>();

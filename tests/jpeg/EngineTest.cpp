@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "tests/jpeg/JpegTestKit.h"
 #include "jpeg/CBitStreamOutput.h"
 #include "jpeg/CJPEGEncoder.h"
 #include "jpeg/JPEGEncoder.h"
+#include "tests/jpeg/JpegTestKit.h"
 
 namespace {
 

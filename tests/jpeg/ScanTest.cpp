@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/jpeg/JpegTestKit.h"
 #include "host/ProgressReporting.h"
+#include "tests/jpeg/JpegTestKit.h"
 #include "tests/support/Decode.h"
 
 namespace {

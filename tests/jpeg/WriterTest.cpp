@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/jpeg/JpegTestKit.h"
 #include "host/ProgressReporting.h"
 #include "minihost/testing/FileFaults.h"
 #include "minihost/testing/LogCapture.h"
+#include "tests/jpeg/JpegTestKit.h"
 #include "tests/support/Decode.h"
 #include "writers/IPPJpeg.h"
 

@@ -6,8 +6,8 @@
 #include <boost/make_shared.hpp>
 #include <cstring>
 
-#include "tests/png/PngTestSupport.h"
 #include "png/FilterMask.h"
+#include "tests/png/PngTestSupport.h"
 
 namespace {
 

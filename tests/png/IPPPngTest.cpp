@@ -6,10 +6,10 @@
 #include <boost/make_shared.hpp>
 #include <cerrno>
 
-#include "tests/png/PngTestSupport.h"
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/testing/FileFaults.h"
 #include "minihost/testing/LogCapture.h"
+#include "tests/png/PngTestSupport.h"
 #include "tests/support/Decode.h"
 #include "tests/support/TempDir.h"
 #include "writers/IPPPng.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "tests/png/PngTestSupport.h"
 #include "png/RowFilterSums.h"
+#include "tests/png/PngTestSupport.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <boost/make_shared.hpp>
 
-#include "tests/png/PngTestSupport.h"
 #include "png/PngCall.h"
 #include "png/PngWriteError.h"
 #include "png/WriteStripRows.h"
+#include "tests/png/PngTestSupport.h"
 #include "tests/support/Decode.h"
 
 namespace {

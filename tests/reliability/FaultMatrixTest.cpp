@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/reliability/ReliabilityFixture.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "tests/support/Decode.h"
 
 namespace {

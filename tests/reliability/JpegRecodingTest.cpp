@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/JpegRecoding.h"
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "tests/support/Decode.h"
 #include "tests/support/DirectorySnapshot.h"
 

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/Logging.h"
 #include "minihost/files/WriteTap.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "tests/support/Decode.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/ReliabilityFixture.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/reliability/ReliabilityFixture.h"
 #include "tests/support/Decode.h"
 #include "tests/support/DirectorySnapshot.h"
 #include "tests/support/TestGeoreferencing.h"
@@ -274,7 +274,8 @@ TEST_P(Transaction, LinksInTheSetAreReplacedOrRemovedAsLinks) {
   auto source = Source(Case());
   source->SetGeoreferencing(minihost::Georeferencing());
   ASSERT_TRUE(SaveInTransaction(Case(), source, Path(Image())));
-  EXPECT_EQ(Names(TakeSnapshot(directory)), (std::vector<std::string>{"keep", Image(), Image() + ".aux.xml"}));
+  EXPECT_EQ(Names(TakeSnapshot(directory)),
+            (std::vector<std::string>{"keep", Image(), Image() + ".aux.xml"}));
   struct stat image;
   ASSERT_EQ(::lstat(Path(Image()).c_str(), &image), 0);
   EXPECT_TRUE(S_ISREG(image.st_mode));

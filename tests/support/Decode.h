@@ -10,7 +10,7 @@ namespace testsupport {
 struct DecodedImage {
   int width = 0;
   int height = 0;
-  int channels = 0;            // samples per pixel
+  int channels = 0;             // samples per pixel
   std::vector<uint8_t> pixels;  // interleaved rows
   std::string error;            // empty when decoding worked
 };

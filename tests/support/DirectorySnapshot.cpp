@@ -8,7 +8,9 @@ namespace testsupport {
 
 namespace {
 
-std::vector<uint8_t> Marker(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> Marker(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 }  // namespace
 

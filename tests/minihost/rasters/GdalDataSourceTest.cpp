@@ -1,16 +1,16 @@
 // The host raster over files GDAL reads.
 
 #include <gdal_priv.h>
-#include <gtest/gtest.h>
 #include <gdal_rat.h>
+#include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
 #include <array>
 #include <boost/make_shared.hpp>
 
-#include "tests/support/TempDir.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalDataSource.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ class GdalDataSource : public ::testing::Test {
 TEST_F(GdalDataSource, DescribesTheFile) {
   GDALDataset* tiff = CreateTiff(Path("in.tif"), 4, 3, 2);
   // Asymmetric and slightly rotated, so that a swapped or rounded term shows.
-  std::array<double, 6> geoTransform = {{440720.123456789, 10.000000001, 0.25, 3751320.987654321, -0.125, -9.5}};
+  std::array<double, 6> geoTransform = {
+      {440720.123456789, 10.000000001, 0.25, 3751320.987654321, -0.125, -9.5}};
   tiff->SetGeoTransform(geoTransform.data());
   OGRSpatialReference srs;
   srs.importFromEPSG(32633);

@@ -9,12 +9,12 @@
 #include <boost/make_shared.hpp>
 #include <fstream>
 
-#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/LayerStack.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/sidefiles/AuxStore.h"
 #include "minihost/sidefiles/XmlText.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 
 namespace {
 

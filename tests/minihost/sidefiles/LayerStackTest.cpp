@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/LayerStack.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/Georeferencing.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <limits>
 
-#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/LayerStack.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/testing/AuxControl.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 
 namespace {
 

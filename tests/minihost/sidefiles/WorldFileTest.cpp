@@ -10,11 +10,11 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/minihost/sidefiles/SideFixture.h"
 #include "host/Georeferencing.h"
 #include "minihost/base/NumberText.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/sidefiles/GeoreferencingRecords.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 
 namespace {
 

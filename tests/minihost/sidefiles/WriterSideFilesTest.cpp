@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "tests/minihost/sidefiles/SideFixture.h"
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/testing/FileFaults.h"
+#include "tests/minihost/sidefiles/SideFixture.h"
 #include "writers/IPPImage.h"
 
 namespace {
