@@ -19,7 +19,6 @@ struct Arity {
 
 const int kScaleValues = -1;  // -scale [src_min src_max [dst_min dst_max]]
 const int kGcpValues = -2;    // -gcp pixel line easting northing [elevation]
-const int kNotAnOption = -3;
 
 const Arity kOptions[] = {
     {"-b", 1},

@@ -98,8 +98,6 @@ void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const
   const hn::Rebind<uint8_t, decltype(d16)> d8;
 #endif
   const hn::Repartition<uint32_t, decltype(d16)> d32;
-  const hn::RebindToSigned<decltype(d32)> di32;
-  const hn::Repartition<int16_t, decltype(d32)> di16;
   const int lanes = static_cast<int>(hn::Lanes(d8));
   const ColourConverter<decltype(d16)> converter(d16);
   // 1, 2, 1, 2, …: the ties of even and odd output columns; every run of
@@ -134,6 +132,8 @@ void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const
     const auto redLo = hn::Add(crLo[0], crLo[1]), redHi = hn::Add(crHi[0], crHi[1]);
     // In each 128-bit block the means of the lower halves, then of the
     // upper: the columns' order.
+    const hn::RebindToSigned<decltype(d32)> di32;
+    const hn::Repartition<int16_t, decltype(d32)> di16;
     const hn::Rebind<uint8_t, decltype(di16)> dOut;
     StoreBytes(dOut,
                hn::ReorderDemote2To(di16, hn::BitCast(di32, HalvedMeans(blueLo, bias)),

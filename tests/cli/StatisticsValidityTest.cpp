@@ -28,7 +28,7 @@ uint8_t Value(int band, int x, int y) { return static_cast<uint8_t>(30 + band * 
 uint8_t Opacity(Source::Kind kind, int x, int y) {
   if ((x + 2 * y) % 3 == 0) return 0;
   if (kind == Source::AlphaBelowOpaque) return static_cast<uint8_t>(1 + (x * 7 + y) % 200);
-  if (kind == Source::PartialAlpha) return (x + y) % 4 == 0 ? 255 : static_cast<uint8_t>(1 + (x * y) % 254);
+  if (kind == Source::PartialAlpha) return static_cast<uint8_t>((x + y) % 4 == 0 ? 255 : 1 + (x * y) % 254);
   return 255;
 }
 
