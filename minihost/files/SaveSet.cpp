@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -88,21 +87,6 @@ int Fail(const std::wstring& finalPath, int errorNumber) {
   RecordFailure(finalPath, errorNumber);
   errno = errorNumber;
   return -1;
-}
-
-// True for a name in /dev or /proc (/dev/stdout, /proc/self/fd/1): the
-// system's names, written through as they are and never replaced.
-bool InSystemTree(const std::string& path) {
-  char* resolved = ::realpath(DirectoryOf(path).c_str(), nullptr);
-  if (resolved == nullptr) return false;
-  const std::string directory(resolved);
-  std::free(resolved);
-  for (const char* tree : {"/dev", "/proc"}) {
-    const size_t length = std::strlen(tree);
-    if (directory.compare(0, length, tree) == 0 && (directory.size() == length || directory[length] == '/'))
-      return true;
-  }
-  return false;
 }
 
 // The save's descriptor of the directory at path, opened on first use; one
@@ -259,7 +243,7 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
   struct stat info;
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return Fail(finalPath, EISDIR);
-  if (exists && (!S_ISREG(info.st_mode) || InSystemTree(path))) {
+  if (exists && !S_ISREG(info.st_mode)) {
     placement = Placement::Direct;
     save.direct.push_back(finalPath);
     if (isOutput) save.outputIsDevice = true;

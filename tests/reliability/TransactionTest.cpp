@@ -449,6 +449,23 @@ TEST_P(Transaction, ADeviceGetsTheImageAloneAndNoSideFiles) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
+// /dev/shm is an ordinary directory: an older image there is replaced by a
+// whole set, not written through.
+TEST_P(Transaction, AnOlderImageInDevShmIsReplacedByAWholeSet) {
+  char pattern[] = "/dev/shm/transaction.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string shm = pattern;
+  const std::string image = shm + "/" + Image();
+  std::FILE* older = std::fopen(image.c_str(), "wb");
+  ASSERT_NE(older, nullptr);
+  std::fputs("older", older);
+  std::fclose(older);
+  EXPECT_TRUE(SaveInTransaction(Case(), Source(Case()), image));
+  EXPECT_EQ(Names(TakeSnapshot(shm)), (std::vector<std::string>{"out." + Case().WorldExtension(), Image(),
+                                                                Image() + ".aux.xml", "out.prj"}));
+  std::filesystem::remove_all(shm);
+}
+
 // /dev/stdout, a link into /proc, with standard output redirected to a file:
 // written through, never replaced, no file created in /dev.
 TEST_P(Transaction, DevStdoutIsWrittenThroughAndNeverReplaced) {
