@@ -11,6 +11,11 @@
 
 namespace minihost {
 
+// The directory of a UTF-8 path ("." when it names none, "/" for a name at
+// the root) and the name in it.
+std::string DirectoryOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
 class OutputDirectory {
  public:
   // Opens the directory at path (UTF-8) and removes the temporaries that

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputDirectory.h"
 #include "minihost/files/OutputSet.h"
 
 namespace minihost {
@@ -87,11 +88,6 @@ void AddBackingFiles(const std::string& name, std::vector<std::string>& files, i
   }
 }
 
-size_t NameLength(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path.size() : path.size() - slash - 1;
-}
-
 }  // namespace
 
 void InputFiles::Add(const std::string& input) {
@@ -120,7 +116,7 @@ bool CheckOutputSet(const InputFiles& inputs, const std::wstring& output, std::w
   if (!message.empty()) return false;
   for (const std::wstring& path : set.Files()) {
     const std::string name = ToUtf8(path);
-    if (NameLength(name) > NAME_MAX || name.size() >= PATH_MAX) {
+    if (NameOf(name).size() > NAME_MAX || name.size() >= PATH_MAX) {
       message = L"Cannot create " + path + L": " + FromUtf8(std::strerror(ENAMETOOLONG));
       return false;
     }

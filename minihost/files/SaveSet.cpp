@@ -52,17 +52,6 @@ struct Failure {
 };
 thread_local Failure failure;
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const PendingFile* Find(const Save& save, const std::wstring& finalPath) {
   for (const PendingFile& file : save.files) {
     if (file.finalPath == finalPath) return &file;

@@ -13,16 +13,6 @@
 
 namespace minihost {
 
-namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 ScratchFile::ScratchFile(const std::string& output, const std::vector<std::string>& companionSuffixes) {
   TerrException error("ScratchFile", "minihost::ScratchFile::ScratchFile");
   std::string name;

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "minihost/files/OutputDirectory.h"
+
 namespace minihost {
 
 namespace {
@@ -52,11 +54,8 @@ StreamOutputKind ClassifyStreamOutput(const std::string& path, int& descriptor) 
     descriptor = STDOUT_FILENO;
     return StreamOutputKind::Descriptor;
   }
-  const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string directory = Resolved(slash == std::string::npos ? "."
-                                         : slash == 0               ? "/"
-                                                                    : path.substr(0, slash));
+  const std::string name = NameOf(path);
+  const std::string directory = Resolved(DirectoryOf(path));
   if (directory == "/dev") {
     const char* const standard[] = {"stdin", "stdout", "stderr"};
     for (int fd = 0; fd < 3; ++fd) {
