@@ -52,14 +52,6 @@ class MaskDataset {
   bool kept_ = false;
 };
 
-class QuietGdal {
- public:
-  QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-  QuietGdal(const QuietGdal&) = delete;
-  QuietGdal& operator=(const QuietGdal&) = delete;
-  ~QuietGdal() { CPLPopErrorHandler(); }
-};
-
 // The system's reason for a failed write when it left one (a full disk, a
 // file-size limit, an I/O error), else GDAL's.
 std::wstring Reason(int errorNumber) {
@@ -95,7 +87,7 @@ MaskFileResult WriteMaskFile(const std::wstring& path, const std::wstring& write
 
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
-  QuietGdal quiet;
+  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
   CPLErrorReset();
   errno = 0;
   MaskDataset mask(ToUtf8(writePath), width, height, stripRows);
