@@ -4,16 +4,12 @@
 #include <cctype>
 #include <sstream>
 
+#include "Text.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/sidefiles/HostParameters.h"
 
 namespace {
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
 
 // GDAL's spellings of a boolean creation option.
 bool ParseYesNo(const std::string& text, bool& value) {

@@ -1,8 +1,8 @@
 #include "Formats.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "Text.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/base/Utf8.h"
@@ -12,11 +12,6 @@ namespace {
 template <class Format>
 std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> Create() {
   return std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat>(new Format);
-}
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
 }
 
 // The format's names followed by its keywords that are not among them, all in

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CreationOptions.h"
+#include "Text.h"
 #include "TranslateOptions.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/sidefiles/HostParameters.h"
@@ -95,11 +96,6 @@ std::string CreationOptionLines() {
 std::string UsageText() { return kUsageHead + CreationOptionLines() + kUsageTail; }
 
 namespace {
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
 
 bool AllDigits(const std::string& text) {
   return !text.empty() &&

@@ -3,12 +3,11 @@
 #include <cpl_conv.h>
 #include <cpl_minixml.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <set>
 
 #include "CreationOptions.h"
+#include "Text.h"
 #include "minihost/base/Utf8.h"
 
 namespace {
@@ -16,11 +15,6 @@ namespace {
 struct XmlDeleter {
   void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
 };
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
 
 // The value of an unsigned long constraint or default as text; empty for any other type.
 std::string UnsignedText(const boost::any& value) {
