@@ -11,17 +11,10 @@
 
 namespace {
 
-// GDAL's spellings of a boolean creation option.
+// A boolean creation option, read as the host reads a boolean preference
+// (GDAL's spellings YES/NO, TRUE/FALSE, ON/OFF, 1/0 in any case).
 bool ParseYesNo(const std::string& text, bool& value) {
-  const std::string upper = Upper(text);
-  if (upper == "YES" || upper == "TRUE" || upper == "ON" || upper == "1") {
-    value = true;
-  } else if (upper == "NO" || upper == "FALSE" || upper == "OFF" || upper == "0") {
-    value = false;
-  } else {
-    return false;
-  }
-  return true;
+  return minihost::ReadBooleanPreferenceText(minihost::FromUtf8(text), value);
 }
 
 bool ApplyQuality(const std::string& value, const std::string& where, Options& options,
@@ -38,7 +31,7 @@ bool ApplyWorldFile(const std::string& value, const std::string& where, Options&
   // the .aux.xml, as with GDAL's own WORLDFILE=NO).
   options.preferences.push_back({"", "create_world_file", value, where});
   bool wanted;
-  if (minihost::ReadBooleanPreferenceText(minihost::FromUtf8(value), wanted) && !wanted) {
+  if (ParseYesNo(value, wanted) && !wanted) {
     options.preferences.push_back({"", "create_prj_file", value, where});
   }
   return true;
