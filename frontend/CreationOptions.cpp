@@ -17,10 +17,17 @@ bool ParseYesNo(const std::string& text, bool& value) {
   return minihost::ReadBooleanPreferenceText(minihost::FromUtf8(text), value);
 }
 
+// A whole number from 1 to 100.
 bool ApplyQuality(const std::string& value, const std::string& where, Options& options,
                   std::string& message) {
-  unsigned long quality;
-  if (!ParseQuality(value, where, quality, message)) return false;
+  const bool digits =
+      !value.empty() && value.size() <= 3 &&
+      std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
+  const unsigned long quality = digits ? std::stoul(value) : 0;
+  if (quality < 1 || quality > 100) {
+    message = where + " needs a whole number from 1 to 100, got '" + value + "'";
+    return false;
+  }
   options.parameters[L"Quality"] = quality;
   return true;
 }
@@ -115,15 +122,5 @@ bool CreationOptionAppliesTo(const CreationOption& option, const std::string& fo
   while (formats >> name) {
     if (name == format) return true;
   }
-  return false;
-}
-
-bool ParseQuality(const std::string& text, const std::string& where, unsigned long& quality,
-                  std::string& message) {
-  const bool digits = !text.empty() && text.size() <= 3 &&
-                      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-  quality = digits ? std::stoul(text) : 0;
-  if (quality >= 1 && quality <= 100) return true;
-  message = where + " needs a whole number from 1 to 100, got '" + text + "'";
   return false;
 }

@@ -24,8 +24,3 @@ const CreationOption* CreationOptionNamed(const std::string& key);
 
 // True when option applies to the format of that name.
 bool CreationOptionAppliesTo(const CreationOption& option, const std::string& format);
-
-// A JPEG quality from text: a whole number from 1 to 100. False with a
-// message naming where otherwise.
-bool ParseQuality(const std::string& text, const std::string& where, unsigned long& quality,
-                  std::string& message);

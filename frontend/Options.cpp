@@ -150,12 +150,6 @@ class Parser {
     message_ = message;
     return false;
   }
-  bool Quality(const std::string& text, const std::string& option) {
-    unsigned long quality;
-    if (!ParseQuality(text, option, quality, message_)) return false;
-    options_.parameters[L"Quality"] = quality;
-    return true;
-  }
   bool CreationOption(const std::string& text) {
     std::string key, value;
     if (!SplitAt(text, '=', key, value)) return Fail("-co needs KEY=VALUE, got '" + text + "'");
@@ -186,7 +180,7 @@ class Parser {
     } else if (arg == "-co") {
       return Value(text) && CreationOption(text);
     } else if (arg == "--quality") {
-      return Value(text) && Quality(text, arg);
+      return Value(text) && CreationOptionNamed("QUALITY")->apply(text, arg, options_, message_);
     } else if (arg == "--param") {
       if (!Value(text)) return false;
       if (!SplitAt(text, '=', key, value)) return Fail("--param needs KEY=VALUE, got '" + text + "'");
