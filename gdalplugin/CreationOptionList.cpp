@@ -8,6 +8,7 @@
 
 #include "CreationOptions.h"
 #include "Text.h"
+#include "formats/SaveParameters.h"
 #include "minihost/base/Utf8.h"
 
 namespace {
@@ -31,9 +32,6 @@ CPLXMLNode* AddOption(CPLXMLNode* list, const std::string& name, const char* typ
   return option;
 }
 
-// The host's value-type code of a parameter held as unsigned long.
-const int kUnsignedLongType = 2;
-
 }  // namespace
 
 std::string CreationOptionList(const OutputFormat& format) {
@@ -44,7 +42,7 @@ std::string CreationOptionList(const OutputFormat& format) {
   for (const auto& definition : definitions) {
     const std::string name = minihost::ToUtf8(definition.name);
     listed.insert(Upper(name));
-    const bool integer = definition.type == kUnsignedLongType;
+    const bool integer = definition.type == exportformats::kUnsignedLongParameter;
     CPLXMLNode* option =
         AddOption(list.get(), Upper(name), integer ? "int" : "string", "The " + name + " parameter");
     for (const char* limit : {"Min", "Max"}) {

@@ -7,6 +7,7 @@
 
 #include "CreationOptions.h"
 #include "Formats.h"
+#include "formats/SaveParameters.h"
 #include "minihost/base/Utf8.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string AnyText(const boost::any& value) {
 
 // The host's value-type codes, in words.
 std::string TypeInWords(int type) {
-  if (type == 2) return "a whole number (unsigned long, type 2)";
+  if (type == exportformats::kUnsignedLongParameter) return "a whole number (unsigned long, type 2)";
   return "a value of the host's type " + std::to_string(type);
 }
 
