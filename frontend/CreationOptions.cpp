@@ -1,7 +1,6 @@
 #include "CreationOptions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
 #include "Text.h"
@@ -20,10 +19,7 @@ bool ParseYesNo(const std::string& text, bool& value) {
 // A whole number from 1 to 100.
 bool ApplyQuality(const std::string& value, const std::string& where, Options& options,
                   std::string& message) {
-  const bool digits =
-      !value.empty() && value.size() <= 3 &&
-      std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
-  const unsigned long quality = digits ? std::stoul(value) : 0;
+  const unsigned long quality = AllDigits(value) && value.size() <= 3 ? std::stoul(value) : 0;
   if (quality < 1 || quality > 100) {
     message = where + " needs a whole number from 1 to 100, got '" + value + "'";
     return false;

@@ -1,7 +1,6 @@
 #include "Options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -96,11 +95,6 @@ std::string CreationOptionLines() {
 std::string UsageText() { return kUsageHead + CreationOptionLines() + kUsageTail; }
 
 namespace {
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
 
 // A whole number of at most nine digits.
 bool ParseCount(const std::string& text, unsigned long& out) {

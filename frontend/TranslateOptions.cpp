@@ -2,6 +2,8 @@
 
 #include <cpl_string.h>
 
+#include "Text.h"
+
 namespace {
 
 enum class Handling {
@@ -57,10 +59,6 @@ const Arity kOptions[] = {
 };
 // Options that also come per band, as -scale_2, -exponent_3, -colorinterp_4.
 const Arity kBandOptions[] = {{"-scale_", kScaleValues}, {"-exponent_", 1}, {"-colorinterp_", 1}};
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
 
 const Arity* OptionOf(const std::string& arg) {
   for (const Arity& option : kOptions) {
