@@ -258,6 +258,8 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
   }
   std::string temporary;
   int lock = -1;
+  // A signal between creating the temporary and registering it would leave it behind.
+  const savesignals::SignalsDeferred deferred;
   const int fd = directory->CreateTemporary(mode, temporary, lock);
   if (fd < 0) return Fail(finalPath, errno);
   save.files.push_back(PendingFile{finalPath, directory, name, temporary, lock,

@@ -29,7 +29,7 @@ std::atomic<Temporary*> slots[kSlots];
 // SIGXFSZ goes to the thread whose write passed the limit: the flag is that
 // thread's (initial-exec TLS, which a handler may touch).
 __attribute__((tls_model("initial-exec"))) thread_local volatile sig_atomic_t fileSizeExceeded = 0;
-std::atomic<int> commits{0};
+std::atomic<int> deferring{0};
 std::atomic<int> deferredSignal{0};
 std::atomic<bool> ending{false};
 
@@ -62,8 +62,8 @@ void EndWith(int signal) {
 }
 
 void OnTerminatingSignal(int signal) {
-  // A commit in progress finishes first: its files are already being renamed.
-  if (commits.load() > 0) {
+  // A step that must not be split (a commit renaming its files) finishes first.
+  if (deferring.load() > 0) {
     deferredSignal.store(signal);
     return;
   }
@@ -89,14 +89,14 @@ void Unregister(int slot) {
   delete slots[slot].exchange(nullptr);
 }
 
-CommitGuard::CommitGuard() {
-  commits.fetch_add(1);
+SignalsDeferred::SignalsDeferred() {
+  deferring.fetch_add(1);
   const sigset_t set = HandledSignals();
   pthread_sigmask(SIG_BLOCK, &set, &oldMask_);
 }
 
-CommitGuard::~CommitGuard() {
-  const bool last = commits.fetch_sub(1) == 1;
+SignalsDeferred::~SignalsDeferred() {
+  const bool last = deferring.fetch_sub(1) == 1;
   if (last) {
     const int signal = deferredSignal.exchange(0);
     if (signal != 0) EndWith(signal);

@@ -19,13 +19,15 @@ int Register(int directory, const std::string& name);
 void Unregister(int slot);
 
 // Blocks the handled signals on this thread and defers them on the others
-// for its lifetime; a deferred signal takes effect when the last guard ends.
-class CommitGuard {
+// for its lifetime; a deferred signal takes effect when the last one ends.
+// For steps a signal must not split: a temporary created but not yet
+// registered, a set half renamed into place.
+class SignalsDeferred {
  public:
-  CommitGuard();
-  CommitGuard(const CommitGuard&) = delete;
-  CommitGuard& operator=(const CommitGuard&) = delete;
-  ~CommitGuard();
+  SignalsDeferred();
+  SignalsDeferred(const SignalsDeferred&) = delete;
+  SignalsDeferred& operator=(const SignalsDeferred&) = delete;
+  ~SignalsDeferred();
 
  private:
   sigset_t oldMask_;

@@ -18,6 +18,8 @@ ScratchFile::ScratchFile(const std::string& output, const std::vector<std::strin
   std::string name;
   int fd = -1;
   directory_ = OutputDirectory::Open(DirectoryOf(output));
+  // A signal between creating the file and registering it would leave it behind.
+  const savesignals::SignalsDeferred deferred;
   if (directory_) fd = directory_->CreateTemporary(0600, name, lock_);
   if (fd < 0) {
     const std::wstring reason = FromUtf8(std::strerror(errno));

@@ -208,7 +208,7 @@ bool CommitSet(const std::vector<CommitFile>& files, const std::vector<StaleFile
   std::vector<Done> done;
   bool committed = true;
   {
-    savesignals::CommitGuard guard;
+    const savesignals::SignalsDeferred deferred;
     for (size_t i = 0; i < files.size() + stale.size() && committed; ++i) {
       committed = i < files.size() ? Install(files[i], done) : MoveAside(stale[i - files.size()], done);
       if (!committed) failedStep = i;
