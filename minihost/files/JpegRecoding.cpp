@@ -14,6 +14,7 @@
 #include "host/TerrException.h"
 #include "host/TfioFile.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/files/JpegErrorExit.h"
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/files/WriteTap.h"
@@ -21,23 +22,6 @@
 namespace minihost {
 
 namespace {
-
-struct ErrorExit {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void FailWith(j_common_ptr info) {
-  ErrorExit* error = reinterpret_cast<ErrorExit*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-// A warning while reading means corrupt data, which is not to be rewritten.
-void WarningFails(j_common_ptr info, int level) {
-  if (level < 0) FailWith(info);
-}
 
 struct Recoded {
   unsigned char* bytes = nullptr;  // malloc'ed by libjpeg
@@ -47,14 +31,13 @@ struct Recoded {
 
 // The transcode in the one frame that setjmp guards; it holds no object with a
 // destructor. False with error->message.
-bool Transcode(const std::vector<unsigned char>& jpeg, JpegCoding coding, Recoded& out, ErrorExit& error) {
+bool Transcode(const std::vector<unsigned char>& jpeg, JpegCoding coding, Recoded& out,
+               JpegErrorExit& error) {
   jpeg_decompress_struct source;
   jpeg_compress_struct target;
   std::memset(&source, 0, sizeof source);
   std::memset(&target, 0, sizeof target);
-  source.err = target.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = FailWith;
-  error.manager.emit_message = WarningFails;
+  source.err = target.err = UseJpegErrorExit(error);
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&target);
     jpeg_destroy_decompress(&source);
@@ -105,7 +88,7 @@ void RecodeJpeg(const std::wstring& path, JpegCoding coding) {
     error.Throw(__LINE__, (what + FromUtf8(std::strerror(errno))).c_str());
   }
   Recoded recoded;
-  ErrorExit jpegError;
+  JpegErrorExit jpegError;
   if (!Transcode(original, coding, recoded, jpegError)) {
     error.Throw(__LINE__, (what + FromUtf8(jpegError.message)).c_str());
   }

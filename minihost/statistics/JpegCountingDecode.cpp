@@ -11,6 +11,8 @@
 #include <csetjmp>
 #include <vector>
 
+#include "minihost/files/JpegErrorExit.h"
+
 namespace minihost {
 
 namespace {
@@ -18,12 +20,6 @@ namespace {
 struct FeedSource {
   jpeg_source_mgr manager;
   ByteFeed* feed;
-};
-
-struct ErrorExit {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
 };
 
 void InitSource(j_decompress_ptr) {}
@@ -50,17 +46,6 @@ void SkipInput(j_decompress_ptr info, long count) {
   }
 }
 
-void FailWith(j_common_ptr info) {
-  ErrorExit* error = reinterpret_cast<ErrorExit*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-// A warning means corrupt data: no statistic is taken from it.
-void WarningFails(j_common_ptr info, int level) {
-  if (level < 0) FailWith(info);
-}
-
 void CountMaskedRow(const uint8_t* pixels, const uint8_t* mask, JDIMENSION width, int components,
                     uint8_t* plane, std::array<ByteHistogram, 3>& bands) {
   for (int c = 0; c < components; ++c) {
@@ -76,12 +61,9 @@ void CountMaskedRow(const uint8_t* pixels, const uint8_t* mask, JDIMENSION width
 bool DecodeAndCount(ByteFeed& feed, const CountedRows& rows, const MaskRows& mask,
                     const DecodeProgress& progress, JpegStatistics& out) {
   jpeg_decompress_struct info;
-  ErrorExit error;
+  JpegErrorExit error;
   FeedSource source;
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = FailWith;
-  error.manager.emit_message = WarningFails;
-  error.message[0] = '\0';
+  info.err = UseJpegErrorExit(error);
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_decompress(&info);
     out.message = error.message;
