@@ -15,22 +15,6 @@ namespace minihost {
 
 namespace {
 
-class MemoryFeed : public ByteFeed {
- public:
-  explicit MemoryFeed(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  bool Next(const uint8_t*& data, size_t& size) override {
-    if (given_ || bytes_.empty()) return false;
-    given_ = true;
-    data = bytes_.data();
-    size = bytes_.size();
-    return true;
-  }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  bool given_ = false;
-};
-
 // Bands waiting for a thread, and what the threads counted.
 class BandWork {
  public:
@@ -77,7 +61,7 @@ class BandWork {
     if (!WriteBandStream(layout_, band, stream)) return false;
     band.chunks.clear();
     const JpegBandRows rows = BandRows(layout_, band);
-    MemoryFeed feed(stream);
+    BufferFeed feed(stream.data(), stream.size(), stream.size());
     long reported = 0;
     const bool decoded = DecodeAndCount(
         feed, {rows.discard, rows.count}, MaskRows(),

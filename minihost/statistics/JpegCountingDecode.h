@@ -4,6 +4,7 @@
 // as RGB) that counts the decoded rows into a histogram per component as it
 // goes, batch by batch while they are in cache.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,23 @@ class ByteFeed {
   virtual ~ByteFeed() = default;
   // The next non-empty chunk; false at the end.
   virtual bool Next(const uint8_t*& data, size_t& size) = 0;
+};
+
+// A buffer in pieces of a given size.
+class BufferFeed : public ByteFeed {
+ public:
+  BufferFeed(const uint8_t* bytes, size_t size, size_t piece) : bytes_(bytes), size_(size), piece_(piece) {}
+  bool Next(const uint8_t*& data, size_t& size) override {
+    if (at_ >= size_) return false;
+    data = bytes_ + at_;
+    size = std::min(piece_, size_ - at_);
+    at_ += size;
+    return true;
+  }
+
+ private:
+  const uint8_t* bytes_;
+  size_t size_, piece_, at_ = 0;
 };
 
 // Rows of the decoded image: the first skip are decoded and dropped, the

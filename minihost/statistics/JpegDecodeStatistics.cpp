@@ -51,23 +51,6 @@ class TapFeed : public ByteFeed {
   std::vector<uint8_t> chunk_;
 };
 
-// A buffer in pieces of a given size.
-class BufferFeed : public ByteFeed {
- public:
-  BufferFeed(const uint8_t* bytes, size_t size, size_t piece) : bytes_(bytes), size_(size), piece_(piece) {}
-  bool Next(const uint8_t*& data, size_t& size) override {
-    if (at_ >= size_) return false;
-    data = bytes_ + at_;
-    size = std::min(piece_, size_ - at_);
-    at_ += size;
-    return true;
-  }
-
- private:
-  const uint8_t* bytes_;
-  size_t size_, piece_, at_ = 0;
-};
-
 // The chunks of a feed, numbered by their offset in the file.
 NextChunk ChunksOf(ByteFeed& feed) {
   auto offset = std::make_shared<int64_t>(0);
