@@ -65,14 +65,31 @@ NextChunk ChunksOf(ByteFeed& feed) {
   };
 }
 
-// Decodes feed whole or, with several threads, in bands. declined tells that
-// the bands could not split it: the feed is then used up.
-JpegStatistics Decode(ByteFeed& feed, int threads, long bandRows, const DecodeProgress& progress,
-                      bool& declined) {
+// The chunks of a tapped file, numbered by their offset in it: each is handed
+// on as the tap queued it, with no copy.
+NextChunk ChunksOf(TappedFile& file) {
+  auto offset = std::make_shared<int64_t>(0);
+  return [&file, offset](ByteChunk& chunk) {
+    std::vector<uint8_t> bytes;
+    do {
+      if (!file.Next(bytes)) return false;
+    } while (bytes.empty());
+    chunk.offset = *offset;
+    *offset += static_cast<int64_t>(bytes.size());
+    chunk.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    return true;
+  };
+}
+
+// Decodes feed whole or, with several threads, in bands from chunks, which
+// hold the bytes of feed. declined tells that the bands could not split it:
+// the feed is then used up.
+JpegStatistics Decode(ByteFeed& feed, const NextChunk& chunks, int threads, long bandRows,
+                      const DecodeProgress& progress, bool& declined) {
   JpegStatistics statistics;
   declined = false;
   if (threads > 1) {
-    declined = !DecodeInBands(ChunksOf(feed), {threads, bandRows}, progress, statistics);
+    declined = !DecodeInBands(chunks, {threads, bandRows}, progress, statistics);
     return statistics;
   }
   statistics.ok = DecodeAndCount(feed, CountedRows(), MaskRows(), progress, statistics);
@@ -101,7 +118,7 @@ std::shared_ptr<void> StartTapDecode(const uint8_t* firstBytes, size_t size,
         TapFeed feed(*file);
         bool declined = false;
         JpegStatistics statistics = Decode(
-            feed, threads, 0,
+            feed, ChunksOf(*file), threads, 0,
             [&decode](long rows, long height) {
               std::lock_guard<std::mutex> lock(decode->mutex);
               decode->rows = rows;
@@ -172,11 +189,11 @@ JpegStatistics JpegBufferStatistics(const uint8_t* bytes, size_t size, size_t ch
                                     long bandRows, bool* split) {
   BufferFeed feed(bytes, size, std::max<size_t>(1, chunkBytes));
   bool declined = false;
-  JpegStatistics statistics = Decode(feed, threads, bandRows, DecodeProgress(), declined);
+  JpegStatistics statistics = Decode(feed, ChunksOf(feed), threads, bandRows, DecodeProgress(), declined);
   if (split != nullptr) *split = threads > 1 && !declined;
   if (!declined) return statistics;
   BufferFeed whole(bytes, size, std::max<size_t>(1, chunkBytes));
-  return Decode(whole, 1, 0, DecodeProgress(), declined);
+  return Decode(whole, ChunksOf(whole), 1, 0, DecodeProgress(), declined);
 }
 
 }  // namespace minihost
