@@ -103,21 +103,23 @@ void ByteHistogram::AddPixels(const uint8_t* pixels, int components, size_t coun
   }
 }
 
-void ByteHistogram::Merge(const ByteHistogram& other) {
+std::array<uint64_t, 256> ByteHistogram::Counts() const {
+  std::array<uint64_t, 256> counts = totals_;
   for (int value = 0; value < 256; ++value) {
-    uint64_t count = other.totals_[static_cast<size_t>(value)];
-    for (int way = 0; way < kWays; ++way) count += other.ways_[way][value];
-    totals_[static_cast<size_t>(value)] += count;
+    for (int way = 0; way < kWays; ++way) counts[static_cast<size_t>(value)] += ways_[way][value];
   }
+  return counts;
+}
+
+void ByteHistogram::Merge(const ByteHistogram& other) {
+  const std::array<uint64_t, 256> counts = other.Counts();
+  for (size_t value = 0; value < 256; ++value) totals_[value] += counts[value];
 }
 
 BandSummary ByteHistogram::Summarise() const {
   BandSummary summary;
   // The sum of 8-bit samples fits 64 bits up to 2^56 samples.
-  std::array<uint64_t, 256> counts = totals_;
-  for (int value = 0; value < 256; ++value) {
-    for (int way = 0; way < kWays; ++way) counts[value] += ways_[way][value];
-  }
+  const std::array<uint64_t, 256> counts = Counts();
   uint64_t sum = 0;
   int minimum = -1, maximum = -1;
   for (int value = 0; value < 256; ++value) {

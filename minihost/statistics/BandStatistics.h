@@ -37,6 +37,8 @@ class ByteHistogram {
   // Makes room for count more samples in the sub-histograms.
   void Reserve(size_t count);
   void Fold();
+  // The count of each value: the totals and the sub-histograms together.
+  std::array<uint64_t, 256> Counts() const;
   template <int kComponents>
   static void AddPixelsOf(const uint8_t* pixels, size_t count, ByteHistogram* bands);
 
