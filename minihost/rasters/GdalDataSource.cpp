@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 #include <gdal_rat.h>
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "minihost/rasters/GdalMessages.h"
 #include "minihost/rasters/GdalMetadata.h"
 #include "minihost/rasters/NodataMask.h"
+#include "minihost/rasters/ProjectionForms.h"
 #include "minihost/rasters/ReadFailure.h"
 
 namespace minihost {
@@ -149,6 +151,47 @@ void ReadBandClamped(GDALRasterBand& band, const Inside& inside, long columns, l
   if (inside.columns != columns || inside.rows != rows) RepeatEdges(out, columns, rows, inside, sample);
 }
 
+// The map CRS of a dataset in the forms of the side files.
+ProjectionForms FormsOfDataset(GDALDataset& dataset) {
+  const OGRSpatialReference* srs = dataset.GetSpatialRef();
+  if (srs == nullptr) return ProjectionForms();
+  char* wkt = nullptr;
+  std::string text;
+  if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) text = wkt;
+  CPLFree(wkt);
+  return FormsOfWkt(text, srs->GetCoordinateEpoch());
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The map CRS of the regular file at path, read through a handle of its own
+// (GDAL datasets serve one thread at a time, and the first is reading pixels):
+// false when that handle is not of the same file as before, or of the same
+// raster as dataset.
+bool FormsOfFileAgain(const std::string& path, const std::vector<std::string>& openOptions,
+                      const std::vector<std::string>& drivers, const struct stat& before, int width,
+                      int height, int bands, ProjectionForms& forms) {
+  CPLStringList options, allowed;
+  for (const std::string& option : openOptions) options.AddString(option.c_str());
+  for (const std::string& driver : drivers) allowed.AddString(driver.c_str());
+  // The first open has shown what GDAL says about the file.
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  GDALDataset* again =
+      GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, allowed.List(), options.List());
+  CPLPopErrorHandler();
+  if (again == nullptr) return false;
+  struct stat after;
+  const bool same = ::stat(path.c_str(), &after) == 0 && SameFile(before, after) &&
+                    again->GetRasterXSize() == width && again->GetRasterYSize() == height &&
+                    again->GetRasterCount() == bands;
+  if (same) forms = FormsOfDataset(*again);
+  GDALClose(again);
+  return same;
+}
+
 bool capBlockCache = false;
 bool readAheadEnabled = true;
 bool decodeOnAllCores = false;
@@ -260,16 +303,52 @@ GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::str
 boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path,
                                                        const std::vector<std::string>& openOptions,
                                                        const std::vector<std::string>& drivers) {
-  return Adopt(OpenGdalDataset(path, openOptions, drivers), path);
+  struct stat before;
+  const bool regular = ::stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+  boost::shared_ptr<GdalDataSource> source =
+      Wrap(GDALDataset::FromHandle(OpenGdalDataset(path, openOptions, drivers)), path, true);
+  if (!regular) {
+    source->ResolveProjection();
+    return source;
+  }
+  // The CRS lookup runs beside the save; the side files wait for it.
+  GDALDataset& dataset = *source->dataset_;
+  source->georeferencing_.pendingProjection = PendingProjection::Start(
+      [path, openOptions, drivers, before, width = dataset.GetRasterXSize(), height = dataset.GetRasterYSize(),
+       bands = dataset.GetRasterCount(), label = GdalMessageLabel()](ProjectionForms& forms) {
+        const GdalMessageLabelScope labelled(label);
+        return FormsOfFileAgain(path, openOptions, drivers, before, width, height, bands, forms);
+      },
+      [raw = source.get()] {
+        ProjectionForms forms;
+        const auto read = [&] { forms = FormsOfDataset(*raw->dataset_); };
+        if (raw->readAhead_) {
+          raw->readAhead_->Exclusive(read);
+        } else {
+          read();
+        }
+        return forms;
+      });
+  return source;
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Adopt(GDALDatasetH handle, const std::string& description) {
-  return Wrap(GDALDataset::FromHandle(handle), description, true);
+  boost::shared_ptr<GdalDataSource> source = Wrap(GDALDataset::FromHandle(handle), description, true);
+  source->ResolveProjection();
+  return source;
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Borrow(GDALDatasetH handle,
                                                          const std::string& description) {
-  return Wrap(GDALDataset::FromHandle(handle), description, false);
+  boost::shared_ptr<GdalDataSource> source = Wrap(GDALDataset::FromHandle(handle), description, false);
+  source->ResolveProjection();
+  return source;
+}
+
+void GdalDataSource::ResolveProjection() {
+  const ProjectionForms forms = FormsOfDataset(*dataset_);
+  georeferencing_.projectionWkt = forms.ogcWkt;
+  georeferencing_.coordinateEpoch = forms.coordinateEpoch;
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Wrap(GDALDataset* dataset, const std::string& description,
@@ -328,16 +407,11 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
     georeferencing_.hasGeoTransform = true;
     std::copy(geoTransform, geoTransform + 6, georeferencing_.geoTransform.begin());
   }
-  if (const OGRSpatialReference* srs = dataset_->GetSpatialRef()) {
-    char* wkt = nullptr;
-    if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) georeferencing_.projectionWkt = wkt;
-    CPLFree(wkt);
-    georeferencing_.coordinateEpoch = srs->GetCoordinateEpoch();
-  }
   ReadGdalGcps(*dataset_, georeferencing_);
 }
 
 GdalDataSource::~GdalDataSource() {
+  if (georeferencing_.pendingProjection) georeferencing_.pendingProjection->Abandon();
   readAhead_.reset();
   if (owned_) GDALClose(dataset_);
   if (blockCacheNeed_ != 0) ChangeBlockCache(-blockCacheNeed_);

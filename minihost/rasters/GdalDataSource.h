@@ -19,7 +19,8 @@ class NodataMask;
 
 class GdalDataSource : public HostRaster {
  public:
-  // Opens the raster at a UTF-8 path as OpenGdalDataset does.
+  // Opens the raster at a UTF-8 path as OpenGdalDataset does. The map CRS of
+  // a regular file is worked out beside (PendingProjection).
   static boost::shared_ptr<GdalDataSource> Open(const std::string& path,
                                                 const std::vector<std::string>& openOptions = {},
                                                 const std::vector<std::string>& drivers = {});
@@ -69,6 +70,8 @@ class GdalDataSource : public HostRaster {
   explicit GdalDataSource(GDALDataset* dataset);
   static boost::shared_ptr<GdalDataSource> Wrap(GDALDataset* dataset, const std::string& description,
                                                 bool owned);
+  // Reads the map CRS into the georeferencing now.
+  void ResolveProjection();
   // Reads an area into block (every band in one GDAL call, then the mask), the
   // parts outside the image repeating its edges.
   // ReadPixelBlock, with its failure remembered for messages.

@@ -3,6 +3,7 @@
 // interface (georeferencing, attribute table, the strip layout of ReadBlockRows).
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "minihost/rasters/RasterMetadata.h"
 
 namespace minihost {
+
+class PendingProjection;
 
 // A ground control point: pixel (column) and line (row) on the raster, X, Y, Z in the GCP SRS.
 struct GroundControlPoint {
@@ -24,6 +27,9 @@ struct Georeferencing {
   std::array<double, 6> geoTransform{{0, 1, 0, 0, 0, 1}};
   std::string projectionWkt;   // OGC WKT of the map CRS; empty when none
   double coordinateEpoch = 0;  // of a dynamic CRS, in decimal years; 0 when none
+  // When set, the map CRS is being worked out and the two above are not used
+  // (ProjectionOf reads either).
+  std::shared_ptr<PendingProjection> pendingProjection;
   bool gridCrs = true;         // the boundary's CRS is a tamsor::raster::GridCRS
   std::vector<GroundControlPoint> gcps;
   std::string gcpProjectionWkt;  // OGC WKT of the GCPs' SRS; empty when none

@@ -2,16 +2,13 @@
 
 #include "host/Georeferencing.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <ogr_spatialref.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/rasters/ProjectionForms.h"
 #include "minihost/sidefiles/GeoreferencingRecords.h"
 
 namespace minihost {
@@ -57,34 +54,6 @@ wchar_t* NewText(const std::string& utf8) {
   return tstr_Duplicate(minihost::FromUtf8(utf8).c_str());
 }
 
-// The units name of a CRS: linear for projected ones, angular for geographic ones.
-std::string UnitsOf(const OGRSpatialReference& srs) {
-  const char* name = nullptr;
-  if (srs.IsGeographic()) {
-    srs.GetAngularUnits(&name);
-  } else {
-    srs.GetLinearUnits(&name);
-  }
-  return name != nullptr ? name : "";
-}
-
-// The ESRI WKT1 form of srs, empty when it has none that a reader takes back
-// (a geocentric CRS has no such form; a zero unit exports NaN parameters).
-std::string EsriWktOf(const OGRSpatialReference& srs) {
-  char* text = nullptr;
-  const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
-  std::string result;
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  if (srs.exportToWkt(&text, options) == OGRERR_NONE && text != nullptr) {
-    char* lines[] = {text, nullptr};
-    OGRSpatialReference back;
-    if (back.importFromESRI(lines) == OGRERR_NONE) result = text;
-  }
-  CPLPopErrorHandler();
-  CPLFree(text);
-  return result;
-}
-
 // The six numbers of the world file (A, D, B, E and the centre of the
 // upper-left pixel) are all finite: a transform whose centre overflows has
 // no world file.
@@ -119,19 +88,13 @@ void tamsor::raster::BoundaryUtils::ExtractGeoreferencing(
     transform = mapToPixel.release();
   }
 
-  if (georeferencing->projectionWkt.empty()) return;
-  OGRSpatialReference srs;
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  const OGRErr parsed = srs.importFromWkt(georeferencing->projectionWkt.c_str());
-  CPLPopErrorHandler();
-  if (parsed != OGRERR_NONE) return;
-  const std::string esri = EsriWktOf(srs);
-  projection = new tprj_Projection{georeferencing->projectionWkt, esri};
-  const std::string unitsName = UnitsOf(srs);
-  units = NewText(unitsName);
-  mapInfo.projectionName = NewText(srs.GetName() != nullptr ? srs.GetName() : "");
-  mapInfo.units = NewText(unitsName);
-  mapInfo.text = NewText(esri);
+  const minihost::ProjectionForms forms = minihost::ProjectionOf(*georeferencing);
+  if (!forms.parsed) return;
+  projection = new tprj_Projection{forms.ogcWkt, forms.esriWkt};
+  units = NewText(forms.unitsName);
+  mapInfo.projectionName = NewText(forms.name);
+  mapInfo.units = NewText(forms.unitsName);
+  mapInfo.text = NewText(forms.esriWkt);
 }
 
 extern "C" {

@@ -11,6 +11,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/SaveTransaction.h"
+#include "minihost/rasters/ProjectionForms.h"
 #include "minihost/sidefiles/AuxCallSeam.h"
 #include "minihost/sidefiles/GeoreferencingRecords.h"
 #include "minihost/sidefiles/HostParameters.h"
@@ -101,8 +102,8 @@ void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
       layers.dataset.empty()) {
     return;
   }
-  if (!georeferencing.projectionWkt.empty())
-    layers.aux.SetSrs(georeferencing.projectionWkt, georeferencing.coordinateEpoch);
+  const minihost::ProjectionForms projection = minihost::ProjectionOf(georeferencing);
+  if (!projection.ogcWkt.empty()) layers.aux.SetSrs(projection.ogcWkt, projection.coordinateEpoch);
   if (georeferencing.hasGeoTransform) layers.aux.SetGeoTransform(georeferencing.geoTransform);
   if (!georeferencing.gcps.empty()) {
     layers.aux.SetGcps(georeferencing.gcps, georeferencing.gcpProjectionWkt, georeferencing.gcpAxisMapping);

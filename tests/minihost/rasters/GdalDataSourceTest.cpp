@@ -7,9 +7,12 @@
 
 #include <array>
 #include <boost/make_shared.hpp>
+#include <cstdio>
+#include <future>
 
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalDataSource.h"
+#include "minihost/rasters/ProjectionForms.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -83,7 +86,7 @@ TEST_F(GdalDataSource, DescribesTheFile) {
   EXPECT_TRUE(read.hasGeoTransform);
   EXPECT_EQ(read.geoTransform, geoTransform);
   OGRSpatialReference readSrs;
-  ASSERT_EQ(readSrs.importFromWkt(read.projectionWkt.c_str()), OGRERR_NONE);
+  ASSERT_EQ(readSrs.importFromWkt(minihost::ProjectionOf(read).ogcWkt.c_str()), OGRERR_NONE);
   EXPECT_TRUE(readSrs.IsSame(&srs));
 
   const minihost::AttributeTable* table = source->GetAttributeTable();
@@ -141,9 +144,86 @@ TEST_F(GdalDataSource, KindsOfFiles) {
     EXPECT_EQ(type, c.type) << c.file;
     EXPECT_EQ(thematic, c.thematic) << c.file;
     EXPECT_EQ(source->GetGeoreferencing().hasGeoTransform, c.georeferenced) << c.file;
-    EXPECT_TRUE(source->GetGeoreferencing().projectionWkt.empty()) << c.file;
+    EXPECT_TRUE(minihost::ProjectionOf(source->GetGeoreferencing()).ogcWkt.empty()) << c.file;
     EXPECT_EQ(source->GetAttributeTable(), nullptr) << c.file;
   }
+}
+
+// A 2 x 2 GeoTIFF in the CRS of an EPSG code.
+void WriteTiffInCrs(const std::string& path, int epsg) {
+  GDALDataset* tiff = CreateTiff(path, 2, 2, 1);
+  OGRSpatialReference srs;
+  srs.importFromEPSG(epsg);
+  tiff->SetSpatialRef(&srs);
+  GDALClose(tiff);
+}
+
+bool SameForms(const minihost::ProjectionForms& a, const minihost::ProjectionForms& b) {
+  return a.ogcWkt == b.ogcWkt && a.coordinateEpoch == b.coordinateEpoch && a.parsed == b.parsed &&
+         a.esriWkt == b.esriWkt && a.unitsName == b.unitsName && a.name == b.name;
+}
+
+// The CRS of a file opened by path is looked up beside the save, on a handle
+// of its own: the forms equal those read from the dataset itself, and a file
+// replaced before the lookup leaves the CRS of the one being read.
+TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
+  WriteTiffInCrs(Path("utm.tif"), 32633);
+  WriteTiffInCrs(Path("lambert.tif"), 2154);
+  const auto FormsReadNow = [](const std::string& path) {
+    GDALDatasetH dataset = minihost::OpenGdalDataset(path);
+    return minihost::ProjectionOf(
+        minihost::GdalDataSource::Adopt(dataset, path)->GetGeoreferencing());
+  };
+  const minihost::ProjectionForms utm = FormsReadNow(Path("utm.tif"));
+  ASSERT_TRUE(utm.parsed);
+  EXPECT_NE(utm.esriWkt.find("WGS_1984_UTM_Zone_33N"), std::string::npos) << utm.esriWkt;
+  EXPECT_EQ(utm.unitsName, "metre");
+
+  auto source = minihost::GdalDataSource::Open(Path("utm.tif"));
+  ASSERT_TRUE(source->GetGeoreferencing().pendingProjection);
+  EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm));
+  EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm)) << "asked twice";
+
+  // The projection thread is held while the file is replaced.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto holder = minihost::PendingProjection::Start(
+      [released](minihost::ProjectionForms&) {
+        released.wait();
+        return true;
+      },
+      nullptr);
+  source = minihost::GdalDataSource::Open(Path("utm.tif"));
+  ASSERT_EQ(std::rename(Path("lambert.tif").c_str(), Path("utm.tif").c_str()), 0);
+  release.set_value();
+  EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm));
+}
+
+// A lookup that cannot tell asks the fallback, once; one whose raster went
+// away gives no CRS.
+TEST(PendingProjection, FallsBackUnlessAbandoned) {
+  int asked = 0;
+  const auto fallback = [&asked] {
+    ++asked;
+    return minihost::FormsOfWkt("LOCAL_CS[\"plan\"]", 0);
+  };
+  auto pending = minihost::PendingProjection::Start([](minihost::ProjectionForms&) { return false; }, fallback);
+  EXPECT_EQ(pending->Get().ogcWkt, "LOCAL_CS[\"plan\"]");
+  EXPECT_EQ(pending->Get().ogcWkt, "LOCAL_CS[\"plan\"]");
+  EXPECT_EQ(asked, 1);
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto abandoned = minihost::PendingProjection::Start(
+      [released](minihost::ProjectionForms&) {
+        released.wait();
+        return false;
+      },
+      fallback);
+  abandoned->Abandon();
+  release.set_value();
+  EXPECT_TRUE(abandoned->Get().ogcWkt.empty());
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(GdalDataSource, TakesAnAlphaBandAsTheMask) {

@@ -1,0 +1,163 @@
+#include "minihost/rasters/ProjectionForms.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <ogr_spatialref.h>
+
+#include <deque>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "minihost/base/WorkerThreads.h"
+
+namespace minihost {
+
+namespace {
+
+// The units name of a CRS: linear for projected ones, angular for geographic ones.
+std::string UnitsOf(const OGRSpatialReference& srs) {
+  const char* name = nullptr;
+  if (srs.IsGeographic()) {
+    srs.GetAngularUnits(&name);
+  } else {
+    srs.GetLinearUnits(&name);
+  }
+  return name != nullptr ? name : "";
+}
+
+// The ESRI WKT1 form of srs, empty when it has none that a reader takes back
+// (a geocentric CRS has no such form; a zero unit exports NaN parameters).
+std::string EsriWktOf(const OGRSpatialReference& srs) {
+  char* text = nullptr;
+  const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
+  std::string result;
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  if (srs.exportToWkt(&text, options) == OGRERR_NONE && text != nullptr) {
+    char* lines[] = {text, nullptr};
+    OGRSpatialReference back;
+    if (back.importFromESRI(lines) == OGRERR_NONE) result = text;
+  }
+  CPLPopErrorHandler();
+  CPLFree(text);
+  return result;
+}
+
+// One thread, started on first use, that runs the queued lookups in order
+// and ends with the process.
+class ProjectionThread {
+ public:
+  // False when the thread cannot be started.
+  bool Queue(std::function<void()> job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) {
+      try {
+        thread_ = StartWorkerThread([this] { Work(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    jobs_.push_back(std::move(job));
+    queued_.notify_one();
+    return true;
+  }
+
+  ~ProjectionThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      std::function<void()> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+ProjectionForms FormsOfWkt(const std::string& wkt, double coordinateEpoch) {
+  ProjectionForms forms;
+  forms.ogcWkt = wkt;
+  forms.coordinateEpoch = coordinateEpoch;
+  if (wkt.empty()) return forms;
+  OGRSpatialReference srs;
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  forms.parsed = srs.importFromWkt(wkt.c_str()) == OGRERR_NONE;
+  CPLPopErrorHandler();
+  if (!forms.parsed) return forms;
+  forms.esriWkt = EsriWktOf(srs);
+  forms.unitsName = UnitsOf(srs);
+  forms.name = srs.GetName() != nullptr ? srs.GetName() : "";
+  return forms;
+}
+
+ProjectionForms ProjectionOf(const Georeferencing& georeferencing) {
+  if (georeferencing.pendingProjection) return georeferencing.pendingProjection->Get();
+  return FormsOfWkt(georeferencing.projectionWkt, georeferencing.coordinateEpoch);
+}
+
+std::shared_ptr<PendingProjection> PendingProjection::Start(std::function<bool(ProjectionForms&)> resolve,
+                                                            std::function<ProjectionForms()> fallback) {
+  std::shared_ptr<PendingProjection> pending(new PendingProjection);
+  pending->fallback_ = std::move(fallback);
+  // The job keeps no raster alive: a raster closed before its turn needs no lookup.
+  std::weak_ptr<PendingProjection> weak = pending;
+  auto job = [weak, resolve = std::move(resolve)] {
+    if (weak.expired()) return;
+    ProjectionForms forms;
+    bool resolved = false;
+    try {
+      resolved = resolve(forms);
+    } catch (...) {
+      resolved = false;
+    }
+    if (const std::shared_ptr<PendingProjection> waiting = weak.lock()) waiting->Finish(resolved, forms);
+  };
+  static ProjectionThread thread;
+  if (!thread.Queue(job)) job();
+  return pending;
+}
+
+void PendingProjection::Finish(bool resolved, ProjectionForms forms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ = true;
+  resolved_ = resolved;
+  if (resolved) forms_ = std::move(forms);
+  finished_.notify_all();
+}
+
+ProjectionForms PendingProjection::Get() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return done_; });
+  if (!resolved_ && fallback_) {
+    forms_ = fallback_();
+    resolved_ = true;
+  }
+  return forms_;
+}
+
+void PendingProjection::Abandon() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fallback_ = nullptr;
+}
+
+}  // namespace minihost

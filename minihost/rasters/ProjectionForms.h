@@ -1,0 +1,59 @@
+#pragma once
+// A raster's map CRS in the forms its side files need, and the thread that
+// works them out for rasters GDAL reads from a file.
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "minihost/rasters/HostRaster.h"
+
+namespace minihost {
+
+struct ProjectionForms {
+  std::string ogcWkt;  // empty when the raster has no map CRS
+  double coordinateEpoch = 0;
+  bool parsed = false;  // GDAL reads ogcWkt back; the forms below are empty when not
+  std::string esriWkt;  // empty when the CRS has no ESRI WKT1 form a reader takes back
+  std::string unitsName;
+  std::string name;
+};
+
+// The forms of an OGC WKT text.
+ProjectionForms FormsOfWkt(const std::string& wkt, double coordinateEpoch);
+
+// The map CRS of the georeferencing: waited for when it is still being worked out.
+ProjectionForms ProjectionOf(const Georeferencing& georeferencing);
+
+// A map CRS worked out on the host's projection thread. GDAL and PROJ spend
+// about 12 ms on the first CRS lookup of each thread, and lookups on several
+// threads wait on one another, so one thread makes them all, beside the
+// saves, which need the result only for their side files.
+class PendingProjection {
+ public:
+  // Queues resolve for the projection thread (run here when that thread
+  // cannot be started). resolve returns false when it could not tell the
+  // CRS; Get then asks fallback, unless Abandon was called.
+  static std::shared_ptr<PendingProjection> Start(std::function<bool(ProjectionForms&)> resolve,
+                                                  std::function<ProjectionForms()> fallback);
+
+  // Waits for the forms.
+  ProjectionForms Get() const;
+  // The fallback may no longer be called (what it reads is going away).
+  void Abandon();
+
+ private:
+  PendingProjection() = default;
+  void Finish(bool resolved, ProjectionForms forms);
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable finished_;
+  bool done_ = false;
+  mutable bool resolved_ = false;
+  mutable ProjectionForms forms_;
+  std::function<ProjectionForms()> fallback_;
+};
+
+}  // namespace minihost
