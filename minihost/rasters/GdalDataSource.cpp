@@ -151,15 +151,22 @@ void ReadBandClamped(GDALRasterBand& band, const Inside& inside, long columns, l
   if (inside.columns != columns || inside.rows != rows) RepeatEdges(out, columns, rows, inside, sample);
 }
 
-// The map CRS of a dataset in the forms of the side files.
-ProjectionForms FormsOfDataset(GDALDataset& dataset) {
-  const OGRSpatialReference* srs = dataset.GetSpatialRef();
-  if (srs == nullptr) return ProjectionForms();
-  char* wkt = nullptr;
-  std::string text;
-  if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) text = wkt;
-  CPLFree(wkt);
-  return FormsOfWkt(text, srs->GetCoordinateEpoch());
+// The map CRS of a dataset in the forms of the side files, with the units of
+// the given bands.
+ProjectionForms FormsOfDataset(GDALDataset& dataset, const std::vector<int>& bands) {
+  ProjectionForms forms;
+  if (const OGRSpatialReference* srs = dataset.GetSpatialRef()) {
+    char* wkt = nullptr;
+    std::string text;
+    if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt != nullptr) text = wkt;
+    CPLFree(wkt);
+    forms = FormsOfWkt(text, srs->GetCoordinateEpoch());
+  }
+  for (int band : bands) {
+    const char* unit = dataset.GetRasterBand(band)->GetUnitType();
+    forms.bandUnits.push_back(unit != nullptr ? unit : "");
+  }
+  return forms;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -173,7 +180,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // raster as dataset.
 bool FormsOfFileAgain(const std::string& path, const std::vector<std::string>& openOptions,
                       const std::vector<std::string>& drivers, const struct stat& before, int width,
-                      int height, int bands, ProjectionForms& forms) {
+                      int height, int count, const std::vector<int>& bands, ProjectionForms& forms) {
   CPLStringList options, allowed;
   for (const std::string& option : openOptions) options.AddString(option.c_str());
   for (const std::string& driver : drivers) allowed.AddString(driver.c_str());
@@ -186,8 +193,8 @@ bool FormsOfFileAgain(const std::string& path, const std::vector<std::string>& o
   struct stat after;
   const bool same = ::stat(path.c_str(), &after) == 0 && SameFile(before, after) &&
                     again->GetRasterXSize() == width && again->GetRasterYSize() == height &&
-                    again->GetRasterCount() == bands;
-  if (same) forms = FormsOfDataset(*again);
+                    again->GetRasterCount() == count;
+  if (same) forms = FormsOfDataset(*again, bands);
   GDALClose(again);
   return same;
 }
@@ -306,22 +313,20 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path,
   struct stat before;
   const bool regular = ::stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
   boost::shared_ptr<GdalDataSource> source =
-      Wrap(GDALDataset::FromHandle(OpenGdalDataset(path, openOptions, drivers)), path, true);
-  if (!regular) {
-    source->ResolveProjection();
-    return source;
-  }
+      Wrap(GDALDataset::FromHandle(OpenGdalDataset(path, openOptions, drivers)), path, true, !regular);
+  if (!regular) return source;
   // The CRS lookup runs beside the save; the side files wait for it.
   GDALDataset& dataset = *source->dataset_;
   source->georeferencing_.pendingProjection = PendingProjection::Start(
       [path, openOptions, drivers, before, width = dataset.GetRasterXSize(), height = dataset.GetRasterYSize(),
-       bands = dataset.GetRasterCount(), label = GdalMessageLabel()](ProjectionForms& forms) {
+       count = dataset.GetRasterCount(), bands = source->bands_,
+       label = GdalMessageLabel()](ProjectionForms& forms) {
         const GdalMessageLabelScope labelled(label);
-        return FormsOfFileAgain(path, openOptions, drivers, before, width, height, bands, forms);
+        return FormsOfFileAgain(path, openOptions, drivers, before, width, height, count, bands, forms);
       },
       [raw = source.get()] {
         ProjectionForms forms;
-        const auto read = [&] { forms = FormsOfDataset(*raw->dataset_); };
+        const auto read = [&] { forms = FormsOfDataset(*raw->dataset_, raw->bands_); };
         if (raw->readAhead_) {
           raw->readAhead_->Exclusive(read);
         } else {
@@ -333,32 +338,32 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path,
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Adopt(GDALDatasetH handle, const std::string& description) {
-  boost::shared_ptr<GdalDataSource> source = Wrap(GDALDataset::FromHandle(handle), description, true);
-  source->ResolveProjection();
-  return source;
+  return Wrap(GDALDataset::FromHandle(handle), description, true, true);
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Borrow(GDALDatasetH handle,
                                                          const std::string& description) {
-  boost::shared_ptr<GdalDataSource> source = Wrap(GDALDataset::FromHandle(handle), description, false);
-  source->ResolveProjection();
-  return source;
+  return Wrap(GDALDataset::FromHandle(handle), description, false, true);
 }
 
-void GdalDataSource::ResolveProjection() {
-  const ProjectionForms forms = FormsOfDataset(*dataset_);
-  georeferencing_.projectionWkt = forms.ogcWkt;
-  georeferencing_.coordinateEpoch = forms.coordinateEpoch;
+const RasterMetadata* GdalDataSource::GetMetadata() const {
+  std::call_once(unitsRead_, [this] {
+    if (!georeferencing_.pendingProjection) return;
+    const std::vector<std::string> units = georeferencing_.pendingProjection->Get().bandUnits;
+    for (size_t band = 0; band < std::min(units.size(), metadata_.bands.size()); ++band)
+      metadata_.bands[band].unitType = units[band];
+  });
+  return &metadata_;
 }
 
 boost::shared_ptr<GdalDataSource> GdalDataSource::Wrap(GDALDataset* dataset, const std::string& description,
-                                                       bool owned) {
+                                                       bool owned, bool withCrs) {
   TerrException error(kFile, "minihost::GdalDataSource::Adopt");
   if (dataset->GetRasterCount() == 0) {
     if (owned) GDALClose(dataset);
     error.Throw(__LINE__, (FromUtf8(description) + L" has no raster bands.").c_str());
   }
-  boost::shared_ptr<GdalDataSource> source(new GdalDataSource(dataset));
+  boost::shared_ptr<GdalDataSource> source(new GdalDataSource(dataset, withCrs));
   source->owned_ = owned;
   if (capBlockCache) {
     source->blockCacheNeed_ = BlockCacheNeed(*dataset, source->GetStripLayout().stripRows);
@@ -367,7 +372,7 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Wrap(GDALDataset* dataset, con
   return source;
 }
 
-GdalDataSource::GdalDataSource(GDALDataset* dataset)
+GdalDataSource::GdalDataSource(GDALDataset* dataset, bool withCrs)
     : dataset_(dataset), width_(dataset->GetRasterXSize()), height_(dataset->GetRasterYSize()) {
   GDALRasterBand* first = dataset_->GetRasterBand(1);
   const int alphaBand = NodataMask::AlphaBandOf(*dataset_);
@@ -384,7 +389,7 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
   pixelType_ = common == GDT_Byte && signedBytes ? tgrid::PixelTypeS8 : PixelTypeOf(common);
   validity_.reset(new NodataMask(*dataset_, bands_));
   allValid_ = validity_->AllValid();
-  metadata_ = ReadGdalMetadata(*dataset_, bands_);
+  metadata_ = ReadGdalMetadata(*dataset_, bands_, withCrs);
 
   GDALRasterAttributeTable* rat = first->GetDefaultRAT();
   thematic_ = first->GetColorTable() != nullptr || (rat != nullptr && rat->GetTableType() == GRTT_THEMATIC);
@@ -406,6 +411,11 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset)
   if (dataset_->GetGeoTransform(geoTransform) == CE_None) {
     georeferencing_.hasGeoTransform = true;
     std::copy(geoTransform, geoTransform + 6, georeferencing_.geoTransform.begin());
+  }
+  if (withCrs) {
+    const ProjectionForms forms = FormsOfDataset(*dataset_, {});
+    georeferencing_.projectionWkt = forms.ogcWkt;
+    georeferencing_.coordinateEpoch = forms.coordinateEpoch;
   }
   ReadGdalGcps(*dataset_, georeferencing_);
 }

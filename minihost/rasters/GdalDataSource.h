@@ -3,6 +3,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ class GdalDataSource : public HostRaster {
   // HostRaster
   const Georeferencing& GetGeoreferencing() const override { return georeferencing_; }
   const AttributeTable* GetAttributeTable() const override { return hasTable_ ? &table_ : nullptr; }
-  const RasterMetadata* GetMetadata() const override { return &metadata_; }
+  // The band units of a file opened by path wait for its CRS lookup.
+  const RasterMetadata* GetMetadata() const override;
   bool MayHaveInvalidPixels() const override { return !allValid_; }
 
   // tgrid::GriddedDataSource. The bands are the dataset's bands except an
@@ -67,11 +69,10 @@ class GdalDataSource : public HostRaster {
   StripLayout GetStripLayout() const override;
 
  private:
-  explicit GdalDataSource(GDALDataset* dataset);
+  // withCrs: the map CRS and the band units are read now, not looked up beside.
+  GdalDataSource(GDALDataset* dataset, bool withCrs);
   static boost::shared_ptr<GdalDataSource> Wrap(GDALDataset* dataset, const std::string& description,
-                                                bool owned);
-  // Reads the map CRS into the georeferencing now.
-  void ResolveProjection();
+                                                bool owned, bool withCrs);
   // Reads an area into block (every band in one GDAL call, then the mask), the
   // parts outside the image repeating its edges.
   // ReadPixelBlock, with its failure remembered for messages.
@@ -90,7 +91,8 @@ class GdalDataSource : public HostRaster {
   AttributeTable table_;
   bool hasTable_ = false;
   std::unique_ptr<NodataMask> validity_;
-  RasterMetadata metadata_;
+  mutable RasterMetadata metadata_;
+  mutable std::once_flag unitsRead_;
   std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
   long long blockCacheNeed_ = 0;          // what it adds to GDAL's capped block cache
 };

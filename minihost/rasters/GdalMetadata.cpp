@@ -56,7 +56,7 @@ std::vector<MetadataDomain> ReadDomains(GDALMajorObject& object, bool band) {
 
 }  // namespace
 
-RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& bands) {
+RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& bands, bool withUnits) {
   RasterMetadata metadata;
   metadata.dataset = ReadDomains(dataset, false);
   for (int number : bands) {
@@ -69,7 +69,8 @@ RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& ba
     read.hasScale = has != FALSE && read.scale != 1.0;
     read.offset = band->GetOffset(&has);
     read.hasOffset = has != FALSE && read.offset != 0.0;
-    if (const char* unit = band->GetUnitType()) read.unitType = unit;
+    const char* unit = withUnits ? band->GetUnitType() : nullptr;
+    if (unit != nullptr) read.unitType = unit;
     read.domains = ReadDomains(*band, true);
     metadata.bands.push_back(std::move(read));
   }

@@ -12,8 +12,8 @@ namespace minihost {
 
 // The dataset's metadata and that of the given bands (GDAL band numbers): the
 // text domains the file's content does not decide by itself, and each band's
-// scale, offset and unit.
-RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& bands);
+// scale, offset and (withUnits) unit.
+RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& bands, bool withUnits);
 
 // The dataset's GCPs and their SRS into georeferencing.
 void ReadGdalGcps(GDALDataset& dataset, Georeferencing& georeferencing);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "minihost/rasters/HostRaster.h"
 
@@ -19,6 +20,9 @@ struct ProjectionForms {
   std::string esriWkt;  // empty when the CRS has no ESRI WKT1 form a reader takes back
   std::string unitsName;
   std::string name;
+  // Each band's unit, when read with the CRS: GDAL's GeoTIFF driver takes a
+  // band's unit from the vertical CRS, which costs a CRS lookup.
+  std::vector<std::string> bandUnits;
 };
 
 // The forms of an OGC WKT text.

@@ -149,12 +149,13 @@ TEST_F(GdalDataSource, KindsOfFiles) {
   }
 }
 
-// A 2 x 2 GeoTIFF in the CRS of an EPSG code.
-void WriteTiffInCrs(const std::string& path, int epsg) {
+// A 2 x 2 GeoTIFF in the CRS of an EPSG code, its band in unit.
+void WriteTiffInCrs(const std::string& path, int epsg, const char* unit) {
   GDALDataset* tiff = CreateTiff(path, 2, 2, 1);
   OGRSpatialReference srs;
   srs.importFromEPSG(epsg);
   tiff->SetSpatialRef(&srs);
+  tiff->GetRasterBand(1)->SetUnitType(unit);
   GDALClose(tiff);
 }
 
@@ -163,12 +164,13 @@ bool SameForms(const minihost::ProjectionForms& a, const minihost::ProjectionFor
          a.esriWkt == b.esriWkt && a.unitsName == b.unitsName && a.name == b.name;
 }
 
-// The CRS of a file opened by path is looked up beside the save, on a handle
-// of its own: the forms equal those read from the dataset itself, and a file
-// replaced before the lookup leaves the CRS of the one being read.
+// The CRS (and the band units) of a file opened by path are looked up beside
+// the save, on a handle of its own: the forms equal those read from the
+// dataset itself, and a file replaced before the lookup leaves the CRS of the
+// one being read.
 TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
-  WriteTiffInCrs(Path("utm.tif"), 32633);
-  WriteTiffInCrs(Path("lambert.tif"), 2154);
+  WriteTiffInCrs(Path("utm.tif"), 32633, "m");
+  WriteTiffInCrs(Path("lambert.tif"), 2154, "ft");
   const auto FormsReadNow = [](const std::string& path) {
     GDALDatasetH dataset = minihost::OpenGdalDataset(path);
     return minihost::ProjectionOf(
@@ -183,6 +185,7 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
   ASSERT_TRUE(source->GetGeoreferencing().pendingProjection);
   EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm));
   EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm)) << "asked twice";
+  EXPECT_EQ(source->GetMetadata()->bands.at(0).unitType, "m");
 
   // The projection thread is held while the file is replaced.
   std::promise<void> release;
@@ -197,6 +200,7 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
   ASSERT_EQ(std::rename(Path("lambert.tif").c_str(), Path("utm.tif").c_str()), 0);
   release.set_value();
   EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm));
+  EXPECT_EQ(source->GetMetadata()->bands.at(0).unitType, "m");
 }
 
 // A lookup that cannot tell asks the fallback, once; one whose raster went
