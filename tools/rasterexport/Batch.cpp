@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,42 +27,6 @@ int RunBatch(const ExportPlan& plan) {
   // The statistics decodes share the processors with the saves running beside them.
   const size_t jobs = std::min<size_t>(plan.jobs, plan.saves.size());
   minihost::ExpectConcurrentSaves(static_cast<unsigned>(jobs));
-  // One thread opens the inputs in order, at most jobs ahead of the saves: the
-  // first georeferencing lookup on a thread costs GDAL/PROJ about 12 ms and
-  // such lookups do not run in parallel, so N threads opening at once would
-  // wait on each other for N times that; later lookups on the same thread
-  // take well under a millisecond.
-  struct Opened {
-    boost::shared_ptr<tgrid::GriddedDataSource> source;
-    bool done = false, ok = false;
-  };
-  std::vector<Opened> opened(plan.saves.size());
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t taken = 0;
-  const auto openAll = [&] {
-    for (size_t file = 0; file < plan.saves.size(); ++file) {
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return file < taken + jobs; });
-      }
-      const InputLabel label(plan.saves[file].input);
-      boost::shared_ptr<tgrid::GriddedDataSource> source;
-      const bool ok = OpenForExport(plan, plan.saves[file], inputs, source);
-      std::lock_guard<std::mutex> lock(mutex);
-      opened[file].source = source;
-      opened[file].ok = ok;
-      opened[file].done = true;
-      changed.notify_all();
-    }
-  };
-  // Without a thread of its own, each save opens its input itself.
-  std::thread opener;
-  try {
-    opener = minihost::StartWorkerThread(openAll);
-  } catch (const std::system_error&) {
-  }
-
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   auto work = [&] {
@@ -72,19 +34,7 @@ int RunBatch(const ExportPlan& plan) {
       const ExportPlan::Save& save = plan.saves[file];
       const InputLabel label(save.input);
       const BatchProgress::FileBinding binding(progress, file);
-      boost::shared_ptr<tgrid::GriddedDataSource> source;
-      bool ok;
-      if (!opener.joinable()) {
-        ok = OpenForExport(plan, save, inputs, source);
-      } else {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return opened[file].done; });
-        source.swap(opened[file].source);
-        ok = opened[file].ok;
-        ++taken;
-        changed.notify_all();
-      }
-      if (!ok || !SaveOpened(plan, save, source)) ++failed;
+      if (!ExportOne(plan, save, inputs)) ++failed;
     }
   };
   // Fewer saves at a time when no more threads can be started.
@@ -95,7 +45,6 @@ int RunBatch(const ExportPlan& plan) {
   }
   work();
   for (std::thread& worker : workers) worker.join();
-  if (opener.joinable()) opener.join();
 
   minihost::ExpectConcurrentSaves(0);
   progress.Finish();
