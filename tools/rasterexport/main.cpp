@@ -3,7 +3,10 @@
 
 #include <cpl_conv.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,19 @@ void UseConsoleMeters(bool quiet) {
       return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout));
     });
   }
+}
+
+// Ends the process once the saves are done: every file is committed and
+// synced, so what exit() would still do (GDAL's and PROJ's caches freed, their
+// databases closed, about 7 ms) is left out. Sanitizer builds exit normally,
+// so that their leak check runs.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  std::exit(status);
+#else
+  ::_exit(status);
+#endif
 }
 
 }  // namespace
@@ -74,9 +90,9 @@ int main(int argc, char** argv) {
   }
 
   minihost::HandleSaveSignals();
-  if (plan.batch) return RunBatch(plan);
+  if (plan.batch) EndProcess(RunBatch(plan));
   UseConsoleMeters(plan.quiet);
   minihost::InputFiles inputs;
   inputs.Add(plan.saves.front().input);
-  return ExportOne(plan, plan.saves.front(), inputs) ? 0 : 1;
+  EndProcess(ExportOne(plan, plan.saves.front(), inputs) ? 0 : 1);
 }
