@@ -120,10 +120,13 @@ std::shared_ptr<void> StartTapDecode(const uint8_t* firstBytes, size_t size,
         JpegStatistics statistics = Decode(
             feed, ChunksOf(*file), threads, 0,
             [&decode](long rows, long height) {
+              // The waiter is woken once per percent, not per batch of rows.
               std::lock_guard<std::mutex> lock(decode->mutex);
+              const bool step = height != decode->height ||
+                                (height > 0 && rows * 100 / height != decode->rows * 100 / height);
               decode->rows = rows;
               decode->height = height;
-              decode->changed.notify_all();
+              if (step) decode->changed.notify_all();
             },
             declined);
         file->Finish();
