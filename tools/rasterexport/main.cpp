@@ -4,6 +4,9 @@
 #include <cpl_conv.h>
 
 #include <unistd.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +47,16 @@ void UseConsoleMeters(bool quiet) {
 
 // Ends the process once the saves are done: every file is committed and
 // synced, so what exit() would still do (GDAL's and PROJ's caches freed, their
-// databases closed, about 7 ms) is left out. Sanitizer builds exit normally,
-// so that their leak check runs.
+// databases closed, about 7 ms) is left out. Under a sanitizer or memcheck
+// the process exits normally, so that their leak check sees a clean end.
 [[noreturn]] void EndProcess(int status) {
   std::fflush(nullptr);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   std::exit(status);
 #else
+#ifdef RUNNING_ON_VALGRIND
+  if (RUNNING_ON_VALGRIND) std::exit(status);
+#endif
   ::_exit(status);
 #endif
 }
