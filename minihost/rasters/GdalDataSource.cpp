@@ -318,8 +318,8 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path,
   // The CRS lookup runs beside the save; the side files wait for it.
   GDALDataset& dataset = *source->dataset_;
   source->georeferencing_.pendingProjection = PendingProjection::Start(
-      [path, openOptions, drivers, before, width = dataset.GetRasterXSize(), height = dataset.GetRasterYSize(),
-       count = dataset.GetRasterCount(), bands = source->bands_,
+      [path, openOptions, drivers, before, width = dataset.GetRasterXSize(),
+       height = dataset.GetRasterYSize(), count = dataset.GetRasterCount(), bands = source->bands_,
        label = GdalMessageLabel()](ProjectionForms& forms) {
         const GdalMessageLabelScope labelled(label);
         return FormsOfFileAgain(path, openOptions, drivers, before, width, height, count, bands, forms);

@@ -30,7 +30,7 @@ struct Georeferencing {
   // When set, the map CRS is being worked out and the two above are not used
   // (ProjectionOf reads either).
   std::shared_ptr<PendingProjection> pendingProjection;
-  bool gridCrs = true;         // the boundary's CRS is a tamsor::raster::GridCRS
+  bool gridCrs = true;  // the boundary's CRS is a tamsor::raster::GridCRS
   std::vector<GroundControlPoint> gcps;
   std::string gcpProjectionWkt;  // OGC WKT of the GCPs' SRS; empty when none
   std::string gcpAxisMapping;    // the SRS axis of each data axis, as "2,1"; empty for the SRS's order

@@ -2,7 +2,6 @@
 // export module, as the host would.
 
 #include <cpl_conv.h>
-
 #include <unistd.h>
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>

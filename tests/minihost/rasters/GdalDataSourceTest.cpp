@@ -173,8 +173,7 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
   WriteTiffInCrs(Path("lambert.tif"), 2154, "ft");
   const auto FormsReadNow = [](const std::string& path) {
     GDALDatasetH dataset = minihost::OpenGdalDataset(path);
-    return minihost::ProjectionOf(
-        minihost::GdalDataSource::Adopt(dataset, path)->GetGeoreferencing());
+    return minihost::ProjectionOf(minihost::GdalDataSource::Adopt(dataset, path)->GetGeoreferencing());
   };
   const minihost::ProjectionForms utm = FormsReadNow(Path("utm.tif"));
   ASSERT_TRUE(utm.parsed);
@@ -211,7 +210,8 @@ TEST(PendingProjection, FallsBackUnlessAbandoned) {
     ++asked;
     return minihost::FormsOfWkt("LOCAL_CS[\"plan\"]", 0);
   };
-  auto pending = minihost::PendingProjection::Start([](minihost::ProjectionForms&) { return false; }, fallback);
+  auto pending =
+      minihost::PendingProjection::Start([](minihost::ProjectionForms&) { return false; }, fallback);
   EXPECT_EQ(pending->Get().ogcWkt, "LOCAL_CS[\"plan\"]");
   EXPECT_EQ(pending->Get().ogcWkt, "LOCAL_CS[\"plan\"]");
   EXPECT_EQ(asked, 1);
