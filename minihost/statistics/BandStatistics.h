@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "minihost/statistics/SampleMoments.h"
+
 namespace minihost {
 
 struct BandSummary {
@@ -13,38 +15,23 @@ struct BandSummary {
   double minimum = 0, maximum = 0, mean = 0, stdDev = 0;
 };
 
-// The histogram of an 8-bit band. Counting runs over several 32-bit
-// sub-histograms, so that runs of equal samples do not serialise on one
-// counter, folded into 64-bit totals before any can overflow; the summary
-// works over the 256 counts, never over the samples.
-class ByteHistogram {
+// The statistics of an 8-bit band, from the exact moments of its valid
+// samples (SampleMoments); the summary divides once, at the end.
+class ByteStatistics {
  public:
-  ByteHistogram();
-
   // Every sample valid.
   void Add(const uint8_t* samples, size_t count);
   // Samples whose mask byte is not 0: GDAL counts a pixel of any opacity.
   void AddMasked(const uint8_t* samples, const uint8_t* mask, size_t count);
   // Pixels of components interleaved samples (1 to 4), component c into bands[c].
-  static void AddPixels(const uint8_t* pixels, int components, size_t count, ByteHistogram* bands);
+  static void AddPixels(const uint8_t* pixels, int components, size_t count, ByteStatistics* bands);
   // Adds the samples other counted.
-  void Merge(const ByteHistogram& other);
+  void Merge(const ByteStatistics& other) { moments_.Merge(other.moments_); }
 
   BandSummary Summarise() const;
 
  private:
-  static constexpr int kWays = 4;
-  // Makes room for count more samples in the sub-histograms.
-  void Reserve(size_t count);
-  void Fold();
-  // The count of each value: the totals and the sub-histograms together.
-  std::array<uint64_t, 256> Counts() const;
-  template <int kComponents>
-  static void AddPixelsOf(const uint8_t* pixels, size_t count, ByteHistogram* bands);
-
-  std::array<uint64_t, 256> totals_{};
-  uint32_t ways_[kWays][257];  // bin 256 takes the masked samples
-  uint64_t sinceFold_ = 0;
+  SampleMoments moments_;
 };
 
 // Running statistics of samples of any type (Welford's update).

@@ -167,7 +167,7 @@ FileStatistics OfSource(const boost::shared_ptr<tgrid::GriddedDataSource>& sourc
   int pixelType = 0;
   source->GetPixelType(pixelType, 0);
   const bool bytes = pixelType == tgrid::PixelTypeU8;
-  std::vector<ByteHistogram> histograms(bytes ? bands : 0);
+  std::vector<ByteStatistics> byteBands(bytes ? bands : 0);
   std::vector<RunningStatistics> running(bytes ? 0 : bands);
 
   long stripRows = 64;
@@ -193,7 +193,7 @@ FileStatistics OfSource(const boost::shared_ptr<tgrid::GriddedDataSource>& sourc
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(rows);
     for (size_t band = 0; band < bands; ++band) {
       if (bytes) {
-        histograms[band].AddMasked(buffers[band], maskBuffers[0], pixels);
+        byteBands[band].AddMasked(buffers[band], maskBuffers[0], pixels);
       } else if (!AddTyped(pixelType, buffers[band], maskBuffers[0], pixels, running[band])) {
         error.Throw(__LINE__, "Statistics cannot be computed for this pixel type.");
       }
@@ -201,7 +201,7 @@ FileStatistics OfSource(const boost::shared_ptr<tgrid::GriddedDataSource>& sourc
     progress.Report(static_cast<double>(firstRow + rows), static_cast<double>(height));
   }
   for (size_t band = 0; band < bands; ++band) {
-    statistics.bands.push_back(bytes ? histograms[band].Summarise() : running[band].Summarise());
+    statistics.bands.push_back(bytes ? byteBands[band].Summarise() : running[band].Summarise());
   }
   return statistics;
 }

@@ -2,7 +2,7 @@
 // The decode of a JPEG split into bands of MCU rows: this thread walks the
 // entropy-coded data as it arrives (JpegRowScanner) and hands each band, as
 // soon as its bytes are in, to decode threads that count its rows. The
-// histograms are those of a whole-image libjpeg decode, exactly.
+// moments are those of a whole-image libjpeg decode, exactly.
 
 #include "minihost/statistics/JpegCountingDecode.h"
 #include "minihost/statistics/JpegRowScanner.h"
@@ -14,7 +14,7 @@ struct BandSplit {
   long bandRows = 0;  // MCU rows per band; 0: chosen from the image and the threads
 };
 
-// True with out filled (ok, size, components, histograms) when the stream was
+// True with out filled (ok, size, components, moments) when the stream was
 // decoded in bands; false when it is not one the bands can split, or a band
 // failed: the caller then decodes the file whole, which has the last word.
 bool DecodeInBands(const NextChunk& next, const BandSplit& split, const DecodeProgress& progress,

@@ -47,7 +47,7 @@ void SkipInput(j_decompress_ptr info, long count) {
 }
 
 void CountMaskedRow(const uint8_t* pixels, const uint8_t* mask, JDIMENSION width, int components,
-                    uint8_t* plane, std::array<ByteHistogram, 3>& bands) {
+                    uint8_t* plane, std::array<ByteStatistics, 3>& bands) {
   for (int c = 0; c < components; ++c) {
     for (JDIMENSION x = 0; x < width; ++x) plane[x] = pixels[static_cast<size_t>(x) * components + c];
     bands[static_cast<size_t>(c)].AddMasked(plane, mask, width);
@@ -115,7 +115,7 @@ bool DecodeAndCount(ByteFeed& feed, const CountedRows& rows, const MaskRows& mas
         CountMaskedRow(batch[r], maskRows[0] + static_cast<size_t>(r) * width, width, components, plane[0],
                        out.bands);
       } else {
-        ByteHistogram::AddPixels(batch[r], components, width, out.bands.data());
+        ByteStatistics::AddPixels(batch[r], components, width, out.bands.data());
       }
     }
     if (progress)

@@ -1,7 +1,7 @@
 #pragma once
 // A libjpeg decode with the settings GDAL's JPEG driver uses (libjpeg's
 // defaults: the accurate integer inverse DCT, smooth upsampling, YCbCr shown
-// as RGB) that counts the decoded rows into a histogram per component as it
+// as RGB) that counts the decoded rows into the moments of each component as it
 // goes, batch by batch while they are in cache.
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Statistics of a JPEG file as a reader decodes it: libjpeg with the settings
 // GDAL's JPEG driver uses (libjpeg's defaults: the accurate integer inverse
-// DCT, smooth upsampling, YCbCr shown as RGB), a histogram per component.
+// DCT, smooth upsampling, YCbCr shown as RGB), the moments of each component.
 
 #include <array>
 #include <cstddef>
@@ -18,7 +18,7 @@ struct JpegStatistics {
   std::string message;  // why the decode failed
   long width = 0, height = 0;
   int components = 0;
-  std::array<ByteHistogram, 3> bands;
+  std::array<ByteStatistics, 3> bands;
 };
 
 // Called with the rows decoded so far and the image's height.
