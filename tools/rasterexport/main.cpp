@@ -2,6 +2,7 @@
 // export module, as the host would.
 
 #include <cpl_conv.h>
+#include <malloc.h>
 #include <unistd.h>
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -44,6 +45,18 @@ void UseConsoleMeters(bool quiet) {
   }
 }
 
+// The saves running at once allocate strips, chunks of the written file and
+// decode buffers of a few MiB, many of them fresh. glibc would map each of
+// those above 128 KiB on its own and grow a thread's heap 128 KiB at a time;
+// every mapping, unmapping and growth takes the process's memory lock that
+// the other threads' page faults wait on. Heaps grow, and stay, in steps of
+// 16 MiB instead, and blocks up to 32 MiB come from them and are reused.
+void TuneAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 // Ends the process once the saves are done: every file is committed and
 // synced, so what exit() would still do (GDAL's and PROJ's caches freed, their
 // databases closed, about 7 ms) is left out. Under a sanitizer or memcheck
@@ -63,6 +76,7 @@ void UseConsoleMeters(bool quiet) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TuneAllocator();
   Options options;
   std::string message;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, message))
