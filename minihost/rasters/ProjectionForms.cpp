@@ -122,7 +122,11 @@ std::shared_ptr<PendingProjection> PendingProjection::Start(std::function<bool(P
   // The job keeps no raster alive: a raster closed before its turn needs no lookup.
   std::weak_ptr<PendingProjection> weak = pending;
   auto job = [weak, resolve = std::move(resolve)] {
-    if (weak.expired()) return;
+    if (const std::shared_ptr<PendingProjection> waiting = weak.lock()) {
+      if (!waiting->Begin()) return;
+    } else {
+      return;
+    }
     ProjectionForms forms;
     bool resolved = false;
     try {
@@ -137,9 +141,16 @@ std::shared_ptr<PendingProjection> PendingProjection::Start(std::function<bool(P
   return pending;
 }
 
+bool PendingProjection::Begin() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stage_ != Stage::Queued) return false;
+  stage_ = Stage::Running;
+  return true;
+}
+
 void PendingProjection::Finish(bool resolved, ProjectionForms forms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  done_ = true;
+  stage_ = Stage::Done;
   resolved_ = resolved;
   if (resolved) forms_ = std::move(forms);
   finished_.notify_all();
@@ -147,7 +158,8 @@ void PendingProjection::Finish(bool resolved, ProjectionForms forms) {
 
 ProjectionForms PendingProjection::Get() const {
   std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return done_; });
+  if (stage_ == Stage::Queued && fallback_) stage_ = Stage::Done;
+  finished_.wait(lock, [this] { return stage_ == Stage::Done; });
   if (!resolved_ && fallback_) {
     forms_ = fallback_();
     resolved_ = true;

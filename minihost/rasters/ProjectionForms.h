@@ -43,18 +43,23 @@ class PendingProjection {
   static std::shared_ptr<PendingProjection> Start(std::function<bool(ProjectionForms&)> resolve,
                                                   std::function<ProjectionForms()> fallback);
 
-  // Waits for the forms.
+  // The forms: waited for while resolve runs; asked of the fallback instead
+  // when resolve has not started yet, so that no save waits behind the
+  // lookups queued before its own.
   ProjectionForms Get() const;
   // The fallback may no longer be called (what it reads is going away).
   void Abandon();
 
  private:
+  enum class Stage { Queued, Running, Done };
   PendingProjection() = default;
+  // False when Get has taken the lookup over.
+  bool Begin();
   void Finish(bool resolved, ProjectionForms forms);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable finished_;
-  bool done_ = false;
+  mutable Stage stage_ = Stage::Queued;
   mutable bool resolved_ = false;
   mutable ProjectionForms forms_;
   std::function<ProjectionForms()> fallback_;

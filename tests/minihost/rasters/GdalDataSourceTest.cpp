@@ -7,6 +7,7 @@
 
 #include <array>
 #include <boost/make_shared.hpp>
+#include <chrono>
 #include <cstdio>
 #include <future>
 
@@ -186,7 +187,9 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
   EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm)) << "asked twice";
   EXPECT_EQ(source->GetMetadata()->bands.at(0).unitType, "m");
 
-  // The projection thread is held while the file is replaced.
+  // The projection thread is held while the file is replaced; the lookup,
+  // run once it is released (a job queued after it has ended), finds another
+  // file at the path and leaves the CRS to the dataset being read.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   auto holder = minihost::PendingProjection::Start(
@@ -198,8 +201,38 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
   source = minihost::GdalDataSource::Open(Path("utm.tif"));
   ASSERT_EQ(std::rename(Path("lambert.tif").c_str(), Path("utm.tif").c_str()), 0);
   release.set_value();
+  std::promise<void> ran;
+  auto after = minihost::PendingProjection::Start(
+      [&ran](minihost::ProjectionForms&) {
+        ran.set_value();
+        return true;
+      },
+      nullptr);
+  ran.get_future().wait();
   EXPECT_TRUE(SameForms(minihost::ProjectionOf(source->GetGeoreferencing()), utm));
   EXPECT_EQ(source->GetMetadata()->bands.at(0).unitType, "m");
+}
+
+// A save that needs the CRS before the projection thread has reached its
+// lookup does not wait behind the lookups queued before: it reads the CRS
+// from its own dataset.
+TEST_F(GdalDataSource, TakesOverALookupNotStartedYet) {
+  WriteTiffInCrs(Path("utm.tif"), 32633, "m");
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto holder = minihost::PendingProjection::Start(
+      [released](minihost::ProjectionForms&) {
+        released.wait();
+        return true;
+      },
+      nullptr);
+  auto source = minihost::GdalDataSource::Open(Path("utm.tif"));
+  std::future<minihost::ProjectionForms> forms = std::async(
+      std::launch::async, [&source] { return minihost::ProjectionOf(source->GetGeoreferencing()); });
+  const bool answered = forms.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release.set_value();
+  ASSERT_TRUE(answered) << "the save waited for the held projection thread";
+  EXPECT_NE(forms.get().esriWkt.find("WGS_1984_UTM_Zone_33N"), std::string::npos);
 }
 
 // A lookup that cannot tell asks the fallback, once; one whose raster went
