@@ -15,6 +15,7 @@ CASES = [
     ("ExportJPEG", "rgb.tif", "out.jpg", ["-co", "QUALITY=75"]),
     ("ExportJPEG", "grey.tif", "out.jpg", ["-a_nodata", "0"]),
     ("ExportJPEG", "rgb.tif", "out.jpg", ["-co", "PRJFILE=NO"]),
+    ("ExportJPEG", "rgb.tif", "out.jpg", ["-co", "STATISTICS=NO"]),
     ("ExportPNG", "rgb.tif", "out.png", ["-co", "WORLDFILE=NO"]),
     ("ExportPNG", "grey.tif", "out.png", ["-srcwin", "10", "20", "100", "50"]),
 ]
