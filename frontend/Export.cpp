@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "InputSource.h"
 #include "Messages.h"
@@ -14,8 +15,10 @@
 #include "minihost/files/JpegRecoding.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/files/StreamOutput.h"
+#include "minihost/files/WriteTap.h"
 #include "minihost/rasters/HostRaster.h"
 #include "minihost/rasters/ReadFailure.h"
+#include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
@@ -60,6 +63,13 @@ bool SaveToOutput(tamsor::raster::CreatableGridCoverageFormat& format,
                   boost::shared_ptr<tgrid::GriddedDataSource>& source, const std::string& output,
                   const tamsor::raster::ParameterMap& parameters, minihost::JpegCoding coding) {
   const std::wstring path = minihost::FromUtf8(output);
+  // The decode beside the writer counts every pixel of the file; it is of no
+  // use without statistics, or when the source may have invalid pixels (the
+  // file is then decoded with its mask once it is written).
+  const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get());
+  std::optional<minihost::UntappedWrites> untapped;
+  if (!minihost::StatisticsWanted(parameters) || (raster != nullptr && raster->MayHaveInvalidPixels()))
+    untapped.emplace();
   std::function<void()> recode;
   if (coding != minihost::JpegCoding::AsWritten)
     recode = [&path, coding] { minihost::RecodeJpeg(path, coding); };

@@ -6,7 +6,6 @@
 
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
-#include "minihost/files/WriteTap.h"
 #include "minihost/rasters/GdalDataSource.h"
-#include "minihost/sidefiles/HostParameters.h"
 #include "minihost/statistics/JpegDecodeStatistics.h"
 
 namespace {
@@ -88,9 +85,6 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
       return boost::shared_ptr<ProgressReporting::ProgressMeter>(
           new GdalProgressMeter(progress, progressData, cancelled));
     });
-    // Without statistics nothing reads the written file back while it is written.
-    std::optional<minihost::UntappedWrites> untapped;
-    if (!minihost::StatisticsWanted(plan.parameters)) untapped.emplace();
     std::vector<std::string> warnings;
     if (SaveSource(plan, raster, plan.saves.front(), warnings, failure)) {
       for (const std::string& warning : warnings)
