@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace minihost {
 
@@ -10,6 +12,22 @@ namespace {
 
 template <class T>
 void MarkMatching(const unsigned char* samples, size_t count, double nodata, unsigned char* matching) {
+  if (std::is_integral<T>::value) {
+    // An integer sample equals nodata only when nodata is that integer; the
+    // comparison in T then vectorises.
+    if (!(nodata >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+          nodata <= static_cast<double>(std::numeric_limits<T>::max()) && nodata == std::floor(nodata))) {
+      std::memset(matching, 0, count);
+      return;
+    }
+    const T target = static_cast<T>(nodata);
+    for (size_t i = 0; i < count; ++i) {
+      T value;
+      std::memcpy(&value, samples + i * sizeof(T), sizeof(T));
+      matching[i] = static_cast<unsigned char>(matching[i] & (value == target ? 1 : 0));
+    }
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     T value;
     std::memcpy(&value, samples + i * sizeof(T), sizeof(T));

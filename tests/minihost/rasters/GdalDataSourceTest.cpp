@@ -8,6 +8,7 @@
 #include <array>
 #include <boost/make_shared.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <future>
 
@@ -332,6 +333,44 @@ TEST_F(GdalDataSource, EveryBandNodataComparesNativeSamples) {
     const unsigned char* m = mask.GetBandBuffers().at(0);
     EXPECT_EQ(std::vector<int>(m, m + 3), (std::vector<int>{0, 255, 255}))
         << "block type " << blockType << ": 300 converts to 255 in 8 bits, but 255 is no nodata";
+  }
+}
+
+// An 8-bit band meets only an integral nodata value in its range: 7.5, 263
+// (7 + 256), -249 and NaN make no pixel invalid.
+TEST_F(GdalDataSource, ByteNodataMatchesOnlyItsOwnInteger) {
+  GDALDataset* tiff = CreateTiff(Path("bytes.tif"), 3, 1, 2);
+  const uint8_t samples[2][3] = {{7, 7, 8}, {7, 9, 7}};
+  for (int band = 1; band <= 2; ++band) {
+    ASSERT_EQ(
+        tiff->GetRasterBand(band)->RasterIO(GF_Write, 0, 0, 3, 1, const_cast<uint8_t*>(samples[band - 1]), 3,
+                                            1, GDT_Byte, 0, 0, nullptr),
+        CE_None);
+  }
+  GDALClose(tiff);
+  const struct {
+    double nodata;
+    std::vector<int> mask;
+  } cases[] = {{7, {0, 255, 255}},
+               {7.5, {255, 255, 255}},
+               {263, {255, 255, 255}},
+               {-249, {255, 255, 255}},
+               {std::nan(""), {255, 255, 255}}};
+  for (const auto& c : cases) {
+    GDALDataset* bytes = GDALDataset::Open(Path("bytes.tif").c_str(), GDAL_OF_RASTER);
+    GDALDataset* vrt = GetGDALDriverManager()->GetDriverByName("VRT")->CreateCopy(
+        Path("nodata.vrt").c_str(), bytes, FALSE, nullptr, nullptr, nullptr);
+    ASSERT_NE(vrt, nullptr);
+    for (int band = 1; band <= 2; ++band) vrt->GetRasterBand(band)->SetNoDataValue(c.nodata);
+    GDALClose(vrt);
+    GDALClose(bytes);
+    auto source = minihost::GdalDataSource::Open(Path("nodata.vrt"));
+    boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(3, 1, tgrid::PixelTypeU8);
+    source->ReadPixelBlock(0, tamsor::raster::GridBoundary(0, 0, 2, 0, nullptr), *block);
+    tpxm::PixelBlock mask;
+    block->GetMask(&mask);
+    const unsigned char* m = mask.GetBandBuffers().at(0);
+    EXPECT_EQ(std::vector<int>(m, m + 3), c.mask) << "nodata " << c.nodata;
   }
 }
 
