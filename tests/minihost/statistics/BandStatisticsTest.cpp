@@ -82,7 +82,9 @@ bool Same(const minihost::SampleMoments& a, const minihost::SampleMoments& b) {
 TEST(MomentKernels, EveryTargetGivesTheScalarTotals) {
   std::mt19937 random(11);
   const size_t longest = 700000;
-  std::vector<uint8_t> samples(longest * 4), mask(longest), bright(longest * 4, 255), open(longest, 1);
+  // Read from an offset of 3, so 4-component rows need 3 bytes more.
+  std::vector<uint8_t> samples(longest * 4 + 3), mask(longest), bright(longest * 4 + 3, 255),
+      open(longest, 1);
   for (uint8_t& v : samples) v = static_cast<uint8_t>(random());
   for (uint8_t& m : mask) m = random() % 4 == 0 ? 0 : static_cast<uint8_t>(random());
   const minihost::MomentKernels& scalar = minihost::ScalarMomentKernels();
