@@ -125,7 +125,10 @@ bool DecodeInBands(const NextChunk& next, const BandSplit& split, const DecodePr
   BandWork work(layout, progress);
   bool scanned = true;
   {
-    Helpers helpers(work, split.threads);
+    // No more threads than the image has bands of bandRows: a small image is
+    // decoded here alone.
+    const long bands = (layout.mcuRows + bandRows - 1) / bandRows;
+    Helpers helpers(work, static_cast<int>(std::min<long>(split.threads, bands)));
     // This thread scans; it decodes bands itself only when they pile up, so
     // that the bytes kept for them stay few.
     const size_t mostWaiting = 2 * std::max<size_t>(1, helpers.Count());
