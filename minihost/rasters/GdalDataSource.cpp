@@ -212,40 +212,6 @@ bool WorthDecodingOnAllCores(GDALDataset& dataset) {
   return compression != nullptr && !EQUAL(compression, "NONE");
 }
 
-// True when a thread for every processor, and the save's own three (read-ahead,
-// decode and row counter), can run at once now: each is started and held until
-// all are, then joined. GDAL's worker pool, which it starts after the
-// read-ahead, waits for ever for a thread it failed to start, so its threads
-// are asked for only when they can be had. Once they could, GDAL's pool
-// exists and keeps its threads: later opens need no probe (about 1.5 ms).
-bool ThreadsForEveryProcessorStart() {
-  static std::atomic<bool> couldStart{false};
-  if (couldStart.load()) return true;
-  std::mutex mutex;
-  std::condition_variable released;
-  bool done = false;
-  std::vector<std::thread> threads;
-  bool started = true;
-  try {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()) + 3; ++i) {
-      threads.emplace_back([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        released.wait(lock, [&] { return done; });
-      });
-    }
-  } catch (const std::system_error&) {
-    started = false;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  released.notify_all();
-  for (std::thread& thread : threads) thread.join();
-  if (started) couldStart.store(true);
-  return started;
-}
-
 // What reading a dataset strip by strip needs of GDAL's block cache: a strip
 // is whole block rows read in one request, so its blocks (every band's) are
 // needed once, together.
@@ -278,6 +244,40 @@ void SetGdalReadAhead(bool enabled) { readAheadEnabled = enabled; }
 
 void SetGdalDecodeOnAllCores(bool enabled) { decodeOnAllCores = enabled; }
 
+// True when a thread for every processor, and the save's own three (read-ahead,
+// decode and row counter), can run at once now: each is started and held until
+// all are, then joined. GDAL's worker pool, which it starts after the
+// read-ahead, waits for ever for a thread it failed to start, so its threads
+// are asked for only when they can be had. Once they could, GDAL's pool
+// exists and keeps its threads: later opens need no probe (about 1.5 ms).
+bool GdalWorkerThreadsCanStart() {
+  static std::atomic<bool> couldStart{false};
+  if (couldStart.load()) return true;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool done = false;
+  std::vector<std::thread> threads;
+  bool started = true;
+  try {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()) + 3; ++i) {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        released.wait(lock, [&] { return done; });
+      });
+    }
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  released.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  if (started) couldStart.store(true);
+  return started;
+}
+
 GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::string>& openOptions,
                              const std::vector<std::string>& drivers) {
   static const bool registered = (GDALAllRegister(), true);
@@ -291,7 +291,7 @@ GDALDatasetH OpenGdalDataset(const std::string& path, const std::vector<std::str
   const GdalFailureCollector failure;
   GDALDataset* dataset = GDALDataset::Open(path.c_str(), flags, allowed.List(), options.List());
   if (dataset != nullptr && decodeOnAllCores && WorthDecodingOnAllCores(*dataset) &&
-      ThreadsForEveryProcessorStart()) {
+      GdalWorkerThreadsCanStart()) {
     GDALClose(dataset);
     options.SetNameValue("NUM_THREADS", "ALL_CPUS");
     dataset = GDALDataset::Open(path.c_str(), flags, allowed.List(), options.List());
@@ -389,6 +389,7 @@ GdalDataSource::GdalDataSource(GDALDataset* dataset, bool withCrs)
   pixelType_ = common == GDT_Byte && signedBytes ? tgrid::PixelTypeS8 : PixelTypeOf(common);
   validity_.reset(new NodataMask(*dataset_, bands_));
   allValid_ = validity_->AllValid();
+  if (!allValid_) validitySeen_.reset(new ValidityRecord(width_, height_));
   metadata_ = ReadGdalMetadata(*dataset_, bands_, withCrs);
 
   GDALRasterAttributeTable* rat = first->GetDefaultRAT();
@@ -527,10 +528,14 @@ void GdalDataSource::ReadArea(const tamsor::raster::GridBoundary& area, tpxm::Pi
     target->ClearMask();
     return;
   }
-  validity_->Fill(buffers, type, static_cast<size_t>(columns) * rows, target->MaskBuffer().Data(),
+  unsigned char* mask = target->MaskBuffer().Data();
+  validity_->Fill(buffers, type, static_cast<size_t>(columns) * rows, mask,
                   [&](GDALRasterBand& band, GDALDataType bandType, unsigned char* out) {
                     ReadBandClamped(band, inside, columns, rows, bandType, out, error);
                   });
+  // The rows of a read across the whole width, for the statistics and the mask file.
+  if (area.FirstColumn() == 0 && columns == width_)
+    validitySeen_->Note(inside.y0, inside.rows, mask + static_cast<size_t>(inside.top) * columns);
 }
 
 StripLayout GdalDataSource::GetStripLayout() const {

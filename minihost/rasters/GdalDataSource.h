@@ -10,6 +10,7 @@
 #include "host/TerrException.h"
 #include "minihost/rasters/HostRaster.h"
 #include "minihost/rasters/ReadAhead.h"
+#include "minihost/rasters/ValidityRecord.h"
 
 class GDALDataset;
 typedef void* GDALDatasetH;
@@ -49,6 +50,11 @@ class GdalDataSource : public HostRaster {
   // The band units of a file opened by path wait for its CRS lookup.
   const RasterMetadata* GetMetadata() const override;
   bool MayHaveInvalidPixels() const override { return !allValid_; }
+  // From the masks of the whole-row reads made so far.
+  bool KnowsValidity() const override { return validitySeen_ && validitySeen_->Complete(); }
+  bool ReadValidity(long firstRow, long rows, unsigned char* validity) const override {
+    return validitySeen_ && validitySeen_->Fill(firstRow, rows, validity);
+  }
 
   // tgrid::GriddedDataSource. The bands are the dataset's bands except an
   // alpha band that serves as the mask. A band without a description has an
@@ -91,6 +97,7 @@ class GdalDataSource : public HostRaster {
   AttributeTable table_;
   bool hasTable_ = false;
   std::unique_ptr<NodataMask> validity_;
+  std::unique_ptr<ValidityRecord> validitySeen_;  // of a raster that may have invalid pixels
   mutable RasterMetadata metadata_;
   mutable std::once_flag unitsRead_;
   std::unique_ptr<ReadAhead> readAhead_;  // made on the first read
@@ -116,5 +123,10 @@ void SetGdalReadAhead(bool enabled);
 // Whether compressed GeoTIFFs opened from now on use GDAL's multi-threaded
 // decoding on every core (GDAL_NUM_THREADS, for that dataset alone; default false).
 void SetGdalDecodeOnAllCores(bool enabled);
+
+// True when GDAL's worker threads may be asked for: GDAL's pool waits for
+// ever for a thread it failed to start, so a probe first starts one thread
+// per processor and a save's own three, and holds them until all are.
+bool GdalWorkerThreadsCanStart();
 
 }  // namespace minihost

@@ -65,6 +65,16 @@ class HostRaster : public tgrid::GriddedDataSource {
   virtual const RasterMetadata* GetMetadata() const { return nullptr; }
   // False when every pixel is known to be valid without reading the mask.
   virtual bool MayHaveInvalidPixels() const { return true; }
+  // True when the raster's reads so far have shown the validity of every row
+  // (ReadValidity then answers without reading).
+  virtual bool KnowsValidity() const { return false; }
+  // Fills rows × width bytes from firstRow on with what the reads so far have
+  // shown: 255 where a pixel is valid (of any opacity), 0 where not; false
+  // when they have not shown every row asked for. Any thread may call it.
+  virtual bool ReadValidity(long firstRow, long rows, unsigned char* validity) const {
+    (void)firstRow, (void)rows, (void)validity;
+    return false;
+  }
   virtual StripLayout GetStripLayout() const { return StripLayout(); }
   // Called by ReadBlockRows before it reads strip number strip (fault injection).
   virtual void OnStrip(long strip) { (void)strip; }

@@ -11,7 +11,9 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputSet.h"
 #include "minihost/files/SaveSet.h"
+#include "minihost/rasters/GdalDataSource.h"
 #include "minihost/rasters/HostRaster.h"
+#include "minihost/statistics/DecodeThreads.h"
 
 namespace minihost {
 
@@ -22,7 +24,12 @@ class MaskDataset {
  public:
   MaskDataset(const std::string& path, long width, long height, long stripRows) : path_(path) {
     const std::string blockRows = "BLOCKYSIZE=" + std::to_string(stripRows);
-    const char* const options[] = {"COMPRESS=DEFLATE", blockRows.c_str(), nullptr};
+    // GDAL deflates the strips on the processors this save may use; the file
+    // is the same however many they are.
+    const int threads = DecodeThreadsAvailable();
+    const std::string compressing =
+        "NUM_THREADS=" + std::to_string(threads > 1 && GdalWorkerThreadsCanStart() ? threads : 1);
+    const char* const options[] = {"COMPRESS=DEFLATE", blockRows.c_str(), compressing.c_str(), nullptr};
     GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
     if (gtiff != nullptr) {
       dataset_ = gtiff->Create(path.c_str(), static_cast<int>(width), static_cast<int>(height), 1, GDT_Byte,
@@ -104,23 +111,24 @@ MaskFileResult WriteMaskFile(const std::wstring& path, const std::wstring& write
   bool invalid = false;
   for (long firstRow = 0; firstRow < height; firstRow += stripRows) {
     const long rows = std::min(stripRows, height - firstRow);
-    boost::shared_ptr<tpxm::IPixelBlock> block = source.CreatePixelBlock(width, rows, pixelType);
-    source.ReadPixelBlock(0, tamsor::raster::GridBoundary(0, firstRow, width - 1, firstRow + rows - 1, grid),
-                          *block);
-    tpxm::PixelBlock validity;
-    block->GetMask(&validity);
-    const std::vector<unsigned char*> buffers = validity.GetBandBuffers();
-    if (buffers.empty() || validity.GetColumnCount() != width || validity.GetRowCount() != rows) {
-      message =
-          L"The source delivered a mask of another size than asked for while " + path + L" was written.";
-      return MaskFileResult::Failed;
-    }
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(rows);
-    // As GDAL turns an alpha band into a mask: any opacity is valid.
-    for (size_t i = 0; i < pixels; ++i) {
-      strip[i] = buffers[0][i] != 0 ? 255 : 0;
-      invalid = invalid || strip[i] == 0;
+    // What the image's reads have shown, when they have shown it all; else the source is read.
+    if (raster == nullptr || !raster->ReadValidity(firstRow, rows, strip.data())) {
+      boost::shared_ptr<tpxm::IPixelBlock> block = source.CreatePixelBlock(width, rows, pixelType);
+      source.ReadPixelBlock(
+          0, tamsor::raster::GridBoundary(0, firstRow, width - 1, firstRow + rows - 1, grid), *block);
+      tpxm::PixelBlock validity;
+      block->GetMask(&validity);
+      const std::vector<unsigned char*> buffers = validity.GetBandBuffers();
+      if (buffers.empty() || validity.GetColumnCount() != width || validity.GetRowCount() != rows) {
+        message =
+            L"The source delivered a mask of another size than asked for while " + path + L" was written.";
+        return MaskFileResult::Failed;
+      }
+      // As GDAL turns an alpha band into a mask: any opacity is valid.
+      for (size_t i = 0; i < pixels; ++i) strip[i] = buffers[0][i] != 0 ? 255 : 0;
     }
+    invalid = invalid || std::memchr(strip.data(), 0, pixels) != nullptr;
     errno = 0;
     if (target->WriteBlock(0, static_cast<int>(firstRow / stripRows), strip.data()) != CE_None) {
       message = L"Cannot write the mask file " + path + L": " + Reason(errno) + L".";

@@ -100,7 +100,10 @@ const double kLargestDecodableSide = 65500;
 // The valid pixels of the written JPEG: those its mask file marks, the
 // source's pixels of any opacity (non-zero), as the mask file is written.
 MaskRows SourceMaskRows(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
-  return [source](long firstRow, long rows, unsigned char* mask, char* message, size_t size) {
+  const auto* raster = dynamic_cast<const HostRaster*>(source.get());
+  return [source, raster](long firstRow, long rows, unsigned char* mask, char* message, size_t size) {
+    // What the image's reads have shown, when they have shown it all.
+    if (raster != nullptr && raster->ReadValidity(firstRow, rows, mask)) return true;
     try {
       boost::shared_ptr<tamsor::raster::Boundary> boundary = source->GetBoundary();
       const long width = PixelExtent(boundary->GetWidth());
@@ -141,7 +144,9 @@ FileStatistics OfJpeg(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
       [&progress](long rows, long height) {
         progress.Report(static_cast<double>(rows), static_cast<double>(height));
       },
-      raster != nullptr && raster->MayHaveInvalidPixels() ? SourceMaskRows(source) : MaskRows());
+      raster != nullptr && raster->MayHaveInvalidPixels() ? SourceMaskRows(source) : MaskRows(),
+      // The reads of the image have shown every row's validity: no thread reads the source.
+      raster != nullptr && raster->KnowsValidity());
   if (!decoded.ok) {
     error.Throw(
         __LINE__,

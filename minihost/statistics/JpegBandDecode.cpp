@@ -18,7 +18,8 @@ namespace {
 // Bands waiting for a thread, and what the threads counted.
 class BandWork {
  public:
-  BandWork(const JpegLayout& layout, const DecodeProgress& progress) : layout_(layout), progress_(progress) {}
+  BandWork(const JpegLayout& layout, const MaskRows& mask, const DecodeProgress& progress)
+      : layout_(layout), mask_(mask), progress_(progress) {}
 
   void Add(JpegBand band) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -63,8 +64,15 @@ class BandWork {
     const JpegBandRows rows = BandRows(layout_, band);
     BufferFeed feed(stream.data(), stream.size(), stream.size());
     long reported = 0;
+    MaskRows mask;
+    if (mask_) {
+      const long top = band.firstRow * layout_.rowsPerMcuRow;
+      mask = [this, top](long firstRow, long count, unsigned char* out, char* message, size_t size) {
+        return mask_(top + firstRow, count, out, message, size);
+      };
+    }
     const bool decoded = DecodeAndCount(
-        feed, {rows.discard, rows.count}, MaskRows(),
+        feed, {rows.discard, rows.count}, mask,
         [this, &reported](long done, long) {
           const long total = rows_.fetch_add(done - reported) + done - reported;
           reported = done;
@@ -76,6 +84,7 @@ class BandWork {
   }
 
   const JpegLayout& layout_;
+  const MaskRows& mask_;
   const DecodeProgress& progress_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -122,7 +131,7 @@ bool DecodeInBands(const NextChunk& next, const BandSplit& split, const DecodePr
   if (!scanner.ReadHeader()) return false;
   const JpegLayout& layout = scanner.Layout();
   const long bandRows = split.bandRows > 0 ? split.bandRows : ChosenBandRows(layout, split.threads);
-  BandWork work(layout, progress);
+  BandWork work(layout, split.mask, progress);
   bool scanned = true;
   {
     // No more threads than the image has bands of bandRows: a small image is

@@ -12,6 +12,9 @@ namespace minihost {
 struct BandSplit {
   int threads = 1;    // this one included
   long bandRows = 0;  // MCU rows per band; 0: chosen from the image and the threads
+  // When given, only the pixels it calls valid are counted; the bands' threads
+  // call it at once, each for its own rows (numbered from the image's top).
+  MaskRows mask;
 };
 
 // True with out filled (ok, size, components, moments) when the stream was

@@ -85,14 +85,18 @@ NextChunk ChunksOf(TappedFile& file) {
 // hold the bytes of feed. declined tells that the bands could not split it:
 // the feed is then used up.
 JpegStatistics Decode(ByteFeed& feed, const NextChunk& chunks, int threads, long bandRows,
-                      const DecodeProgress& progress, bool& declined) {
+                      const DecodeProgress& progress, bool& declined, const MaskRows& mask = nullptr) {
   JpegStatistics statistics;
   declined = false;
   if (threads > 1) {
-    declined = !DecodeInBands(chunks, {threads, bandRows}, progress, statistics);
+    BandSplit split;
+    split.threads = threads;
+    split.bandRows = bandRows;
+    split.mask = mask;
+    declined = !DecodeInBands(chunks, split, progress, statistics);
     return statistics;
   }
-  statistics.ok = DecodeAndCount(feed, CountedRows(), MaskRows(), progress, statistics);
+  statistics.ok = DecodeAndCount(feed, CountedRows(), mask, progress, statistics);
   return statistics;
 }
 
@@ -165,7 +169,7 @@ JpegStatistics Await(TapDecode& decode, const DecodeProgress& progress, bool& de
 }  // namespace
 
 JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress& progress,
-                                  const MaskRows& mask) {
+                                  const MaskRows& mask, bool maskFromAnyThread) {
   if (std::shared_ptr<TappedFile> tapped = ClaimTappedFile(path)) {
     auto decode = std::static_pointer_cast<TapDecode>(tapped->consumerState);
     bool declined = false;
@@ -180,6 +184,24 @@ JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress&
     statistics.message = std::strerror(errno);
     return statistics;
   }
+  const int threads = DecodeThreadsAvailable();
+  if (mask && maskFromAnyThread && threads > 1) {
+    const RunningDecode running;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    BufferFeed chunks(bytes.data(), bytes.size(), size_t{1} << 20);
+    bool declined = true;
+    if (!std::ferror(file))
+      statistics = Decode(chunks, ChunksOf(chunks), threads, 0, progress, declined, mask);
+    if (!declined) {
+      std::fclose(file);
+      return statistics;
+    }
+    statistics = JpegStatistics();
+    std::rewind(file);
+  }
   FileFeed feed(file);
   statistics.ok = DecodeAndCount(feed, CountedRows(), mask, progress, statistics);
   std::fclose(file);
@@ -189,14 +211,15 @@ JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress&
 void DecodeJpegsAsTheyAreWritten() { SetTapConsumer(&StartTapDecode); }
 
 JpegStatistics JpegBufferStatistics(const uint8_t* bytes, size_t size, size_t chunkBytes, int threads,
-                                    long bandRows, bool* split) {
+                                    long bandRows, bool* split, const MaskRows& mask) {
   BufferFeed feed(bytes, size, std::max<size_t>(1, chunkBytes));
   bool declined = false;
-  JpegStatistics statistics = Decode(feed, ChunksOf(feed), threads, bandRows, DecodeProgress(), declined);
+  JpegStatistics statistics =
+      Decode(feed, ChunksOf(feed), threads, bandRows, DecodeProgress(), declined, mask);
   if (split != nullptr) *split = threads > 1 && !declined;
   if (!declined) return statistics;
   BufferFeed whole(bytes, size, std::max<size_t>(1, chunkBytes));
-  return Decode(whole, ChunksOf(whole), 1, 0, DecodeProgress(), declined);
+  return Decode(whole, ChunksOf(whole), 1, 0, DecodeProgress(), declined, mask);
 }
 
 }  // namespace minihost

@@ -71,6 +71,34 @@ TEST_F(JpegBandDecode, CountsWhatTheWholeImageDecodeCounts) {
   }
 }
 
+// With a mask, each band's rows are counted over the mask's rows of the same
+// image rows, as a whole decode counts them.
+TEST_F(JpegBandDecode, CountsOverTheMaskWhatTheWholeImageDecodeCounts) {
+  const minihost::MaskRows mask = [](long firstRow, long rows, unsigned char* out, char*, size_t) {
+    for (long r = 0; r < rows; ++r) {
+      for (long x = 0; x < 131; ++x) out[r * 131 + x] = ((x * 7 + (firstRow + r) * 3) % 5 == 0) ? 0 : 200;
+    }
+    return true;
+  };
+  for (int bands : {1, 3}) {
+    for (long height : {1L, 17L, 97L}) {
+      const std::vector<uint8_t> file = Written(131, height, bands);
+      const minihost::JpegStatistics whole =
+          minihost::JpegBufferStatistics(file.data(), file.size(), file.size(), 1, 0, nullptr, mask);
+      ASSERT_LT(whole.bands[0].Summarise().count, static_cast<uint64_t>(131 * height));
+      for (long bandRows : {1L, 3L, 0L}) {
+        const std::string where = std::to_string(bands) + " band(s) 131x" + std::to_string(height) +
+                                  ", bands of " + std::to_string(bandRows) + " MCU rows";
+        bool split = false;
+        ExpectSameCounts(
+            minihost::JpegBufferStatistics(file.data(), file.size(), 4096, 3, bandRows, &split, mask), whole,
+            where);
+        EXPECT_TRUE(split) << where;
+      }
+    }
+  }
+}
+
 TEST_F(JpegBandDecode, AStreamTheBandsDeclineIsDecodedWhole) {
   const std::vector<uint8_t> file = Written(40, 40, 3);
   // Bytes between the scan and EOI, which libjpeg reads past; a stream cut short.

@@ -336,6 +336,36 @@ TEST_F(GdalDataSource, EveryBandNodataComparesNativeSamples) {
   }
 }
 
+// The whole-row reads of a raster with invalid pixels note its validity: once
+// every row has been read, the record gives back what the reads' masks held,
+// whether it came from nodata or from an alpha band.
+TEST_F(GdalDataSource, WholeRowReadsNoteTheValidity) {
+  GDALDataset* nodata = CreateTiff(Path("nodata.tif"), 5, 7, 3);
+  for (int band = 1; band <= 3; ++band) nodata->GetRasterBand(band)->SetNoDataValue(Value(band - 1, 2, 3));
+  GDALClose(nodata);
+  GDALDataset* alpha = CreateTiff(Path("alpha.tif"), 5, 7, 4);
+  alpha->GetRasterBand(4)->SetColorInterpretation(GCI_AlphaBand);
+  GDALClose(alpha);
+  for (const char* file : {"nodata.tif", "alpha.tif"}) {
+    auto source = minihost::GdalDataSource::Open(Path(file));
+    ASSERT_TRUE(source->MayHaveInvalidPixels()) << file;
+    std::vector<unsigned char> seen(5 * 7), read;
+    EXPECT_FALSE(source->KnowsValidity()) << file;
+    for (long first = 0; first < 7; first += 3) {
+      const long rows = std::min(3L, 7 - first);
+      boost::shared_ptr<tpxm::IPixelBlock> block = source->CreatePixelBlock(5, rows, tgrid::PixelTypeU8);
+      source->ReadPixelBlock(0, tamsor::raster::GridBoundary(0, first, 4, first + rows - 1, nullptr), *block);
+      tpxm::PixelBlock mask;
+      block->GetMask(&mask);
+      const unsigned char* m = mask.GetBandBuffers().at(0);
+      for (long i = 0; i < 5 * rows; ++i) read.push_back(m[i] != 0 ? 255 : 0);
+    }
+    ASSERT_TRUE(source->KnowsValidity()) << file;
+    ASSERT_TRUE(source->ReadValidity(0, 7, seen.data())) << file;
+    EXPECT_EQ(seen, read) << file;
+  }
+}
+
 // An 8-bit band meets only an integral nodata value in its range: 7.5, 263
 // (7 + 256), -249 and NaN make no pixel invalid.
 TEST_F(GdalDataSource, ByteNodataMatchesOnlyItsOwnInteger) {
