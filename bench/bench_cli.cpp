@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,9 +104,22 @@ bool Run(const Command& command, double& peak, char* const* environment = enviro
   return Run(Processes{command}, peak, environment);
 }
 
-bool WriteGeoTiff(const std::string& path, int width, int height, const std::vector<const char*>& options) {
-  const benchcommon::PhotoImage image =
-      benchcommon::MakePhotoImage(width, height, 3, benchcommon::Detail::Medium);
+bool WriteGeoTiff(const std::string& path, int width, int height, const std::vector<const char*>& options,
+                  int collar = 0) {
+  benchcommon::PhotoImage image = benchcommon::MakePhotoImage(width, height, 3, benchcommon::Detail::Medium);
+  // A collar of nodata 0, as a mosaicked orthophoto has around its pixels.
+  for (auto& band : image.bands) {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool outside = x < collar || y < collar || x >= width - collar || y >= height - collar;
+        uint8_t& sample = band[static_cast<size_t>(y) * width + x];
+        if (outside)
+          sample = 0;
+        else if (collar > 0 && sample == 0)
+          sample = 1;
+      }
+    }
+  }
   std::vector<char*> creation;
   for (const char* o : options) creation.push_back(const_cast<char*>(o));
   creation.push_back(nullptr);
@@ -120,6 +134,7 @@ bool WriteGeoTiff(const std::string& path, int width, int height, const std::vec
   dataset->SetSpatialRef(&srs);
   bool ok = true;
   for (int band = 0; band < 3 && ok; ++band) {
+    if (collar > 0) dataset->GetRasterBand(band + 1)->SetNoDataValue(0);
     ok = dataset->GetRasterBand(band + 1)->RasterIO(GF_Write, 0, 0, width, height,
                                                     const_cast<uint8_t*>(image.bands[band].data()), width,
                                                     height, GDT_Byte, 0, 0, nullptr) == CE_None;
@@ -198,18 +213,22 @@ bool RunDurability(const std::string& dir, const std::string& rasterexport, int 
 
 // Writes the GeoTIFF inputs in a child process; true when they exist.
 bool MakeInputs(const std::string& dir) {
-  if (access((dir + "/large.tif").c_str(), R_OK) == 0) return true;
+  if (access((dir + "/large.tif").c_str(), R_OK) == 0 && access((dir + "/collar.tif").c_str(), R_OK) == 0)
+    return true;
   const pid_t pid = fork();
   if (pid == 0) {
     GDALAllRegister();
     CPLSetConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
     bool made = WriteGeoTiff(dir + "/photo.tif", 5472, 3648, {}) &&
+                WriteGeoTiff(dir + "/collar.tif", 5472, 3648, {}, 200) &&
                 WriteGeoTiff(dir + "/strips.tif", 6028, 3391, {"INTERLEAVE=PIXEL", "BLOCKYSIZE=1"}) &&
                 WriteGeoTiff(dir + "/tiles.tif", 10000, 10000, {"TILED=YES", "COMPRESS=DEFLATE"}) &&
                 WriteGeoTiff(dir + "/tiny.tif", 64, 64, {}) && WriteLargeFlatTiff(dir + "/large.tif");
-    made = made && mkdir((dir + "/batch").c_str(), 0755) == 0;
-    for (int i = 0; i < kBatch && made; ++i)
+    made = made && (mkdir((dir + "/batch").c_str(), 0755) == 0 || errno == EEXIST);
+    for (int i = 0; i < kBatch && made; ++i) {
+      unlink(BatchInput(dir, i).c_str());
       made = link((dir + "/photo.tif").c_str(), BatchInput(dir, i).c_str()) == 0;
+    }
     _exit(made ? 0 : 1);
   }
   int status = 0;
@@ -287,6 +306,11 @@ const Case kCases[] = {
      [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "photo.tif", "o.jpg")}; },
      [](const Setup& s, const std::string& side) {
        return Processes{GdalStats(s, side, s.In("photo.tif"), "o.jpg")};
+     }},
+    {'n', "20 Mpx photo with a nodata collar, striped GeoTIFF, JPEG", "gdal_translate -stats", 0.60,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "collar.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{GdalStats(s, side, s.In("collar.tif"), "o.jpg")};
      }},
     {'c', "100 Mpx, tiled deflate GeoTIFF, JPEG", "vips copy", 0.35,
      [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "tiles.tif", "o.jpg")}; },
