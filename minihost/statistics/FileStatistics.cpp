@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/base/Utf8.h"
@@ -99,11 +101,15 @@ const double kLargestDecodableSide = 65500;
 
 // The valid pixels of the written JPEG: those its mask file marks, the
 // source's pixels of any opacity (non-zero), as the mask file is written.
+// Several threads may ask at once: what the source's reads have shown is
+// shared, a read of the source is made by one thread at a time.
 MaskRows SourceMaskRows(const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
   const auto* raster = dynamic_cast<const HostRaster*>(source.get());
-  return [source, raster](long firstRow, long rows, unsigned char* mask, char* message, size_t size) {
-    // What the image's reads have shown, when they have shown it all.
+  auto reading = std::make_shared<std::mutex>();
+  return [source, raster, reading](long firstRow, long rows, unsigned char* mask, char* message,
+                                   size_t size) {
     if (raster != nullptr && raster->ReadValidity(firstRow, rows, mask)) return true;
+    const std::lock_guard<std::mutex> lock(*reading);
     try {
       boost::shared_ptr<tamsor::raster::Boundary> boundary = source->GetBoundary();
       const long width = PixelExtent(boundary->GetWidth());
