@@ -1,7 +1,8 @@
 // Fuzz target: the statistics decode split into bands against the whole-image
 // decode. The input chooses an image (size, grey or colour, quality, pixels),
 // how the split is done (threads, MCU rows per band, chunk size) and up to two
-// bytes of the written JPEG to change. Whenever the bands split the stream,
+// bytes of the written JPEG to change; for half the sizes both decodes count
+// over a mask that the size also chooses. Whenever the bands split the stream,
 // their counts must be those of the whole-image libjpeg decode, exactly; a
 // stream they decline is decoded whole. An unchanged file must always split.
 
@@ -78,13 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
   for (const auto& change : changed) file[change.first % file.size()] = change.second;
 
+  // Pixels where (x + 3y) is a multiple of the period are invalid.
+  const long period = (width * 7 + height) % 12;
+  minihost::MaskRows mask;
+  if (period > 0 && period < 7) {
+    mask = [width, period](long firstRow, long rows, unsigned char* out, char*, size_t) {
+      for (long r = 0; r < rows; ++r)
+        for (long x = 0; x < width; ++x)
+          out[r * width + x] = (x + 3 * (firstRow + r)) % period == 0 ? 0 : 255;
+      return true;
+    };
+  }
   bool split = false;
   // Fed in the same chunks: libjpeg's handling of corrupt data depends on
   // how much of the stream it holds.
   const minihost::JpegStatistics whole =
-      minihost::JpegBufferStatistics(file.data(), file.size(), chunk, 1, 0);
+      minihost::JpegBufferStatistics(file.data(), file.size(), chunk, 1, 0, nullptr, mask);
   const minihost::JpegStatistics banded =
-      minihost::JpegBufferStatistics(file.data(), file.size(), chunk, threads, bandRows, &split);
+      minihost::JpegBufferStatistics(file.data(), file.size(), chunk, threads, bandRows, &split, mask);
   if (changed.empty() && !split) Fail("the bands declined a file as written");
   if (!SameCounts(banded, whole))
     Fail("bands " + Describe(banded) + " (split " + std::to_string(split) + "), whole " + Describe(whole));
