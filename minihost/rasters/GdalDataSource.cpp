@@ -22,6 +22,7 @@
 #include "minihost/rasters/NodataMask.h"
 #include "minihost/rasters/ProjectionForms.h"
 #include "minihost/rasters/ReadFailure.h"
+#include "minihost/rasters/RowViewBlock.h"
 
 namespace minihost {
 
@@ -458,7 +459,7 @@ void GdalDataSource::IsThematic(bool& thematic, int band) const {
 
 boost::shared_ptr<tpxm::IPixelBlock> GdalDataSource::CreatePixelBlock(long columns, long rows,
                                                                       int pixelType) {
-  return boost::make_shared<tpxm::PixelBlock>(columns, rows, static_cast<int>(bands_.size()), pixelType);
+  return boost::make_shared<RowViewBlock>(columns, rows, static_cast<int>(bands_.size()), pixelType);
 }
 
 void GdalDataSource::ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area,
@@ -479,6 +480,8 @@ void GdalDataSource::ReadPixels(const tamsor::raster::GridBoundary& area, tpxm::
       target->BandCount() != static_cast<int>(bands_.size())) {
     target->Resize(columns, rows, static_cast<int>(bands_.size()), pixelType);
   }
+  // A read fills the block's own buffers unless the read-ahead shows it rows.
+  if (auto* view = dynamic_cast<RowViewBlock*>(target)) view->Show({});
   if (readAheadEnabled && !readAhead_) {
     readAhead_.reset(new ReadAhead(
         width_, height_, GetStripLayout().stripRows, static_cast<int>(bands_.size()), pixelType_,

@@ -69,7 +69,9 @@ class GdalDataSource : public HostRaster {
   void IsThematic(bool& thematic, int band) const override;
   boost::shared_ptr<tpxm::IPixelBlock> CreatePixelBlock(long columns, long rows, int pixelType) override;
   // Rows below the image read as its last row, columns right of it as its last
-  // column; the mask (255 valid) follows GDAL's conventions (NodataMask).
+  // column; the mask (255 valid) follows GDAL's conventions (NodataMask). The
+  // blocks are RowViewBlocks: whole rows the read-ahead holds are shown where
+  // it holds them, until the source's next read.
   void ReadPixelBlock(int level, const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block) override;
   // Strips of whole rows of the dataset's blocks.
   StripLayout GetStripLayout() const override;

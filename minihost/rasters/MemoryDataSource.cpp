@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/TerrException.h"
+#include "minihost/rasters/RowViewBlock.h"
 
 namespace minihost {
 
@@ -16,36 +17,6 @@ namespace {
 
 // The image index a requested index reads: outside the image, the nearest edge.
 long Clamped(long index, long size) { return std::min(std::max(index, 0L), size - 1); }
-
-// The blocks of a memory raster: a read of whole image rows makes the block
-// show them where the raster holds them, with no copy; any other read fills
-// the block's own buffers. Readers only read what a read gave them.
-class RowViewBlock : public tpxm::PixelBlock {
- public:
-  using tpxm::PixelBlock::PixelBlock;
-
-  // Band b shows the rows from rows[b] on; empty: the block's own buffers.
-  void Show(std::vector<unsigned char*> rows) { shown_ = std::move(rows); }
-
-  std::vector<unsigned char*> GetBandBuffers() override {
-    return shown_.empty() ? tpxm::PixelBlock::GetBandBuffers() : shown_;
-  }
-  boost::shared_ptr<tpxm::BandBuffer> GetBandBuffer(int band, int mode) override {
-    boost::shared_ptr<tpxm::BandBuffer> own = tpxm::PixelBlock::GetBandBuffer(band, mode);
-    if (shown_.empty()) return own;
-    return boost::make_shared<tpxm::BandBuffer>(
-        own->GetColumnCount(), own->GetRowCount(), own->BytesPerSample(),
-        boost::shared_ptr<std::vector<unsigned char>>(), shown_[band]);
-  }
-  void GetMask(tpxm::PixelBlock* target) override {
-    // The mask replaces the bands of a block that receives its own mask.
-    if (target == this) shown_.clear();
-    tpxm::PixelBlock::GetMask(target);
-  }
-
- private:
-  std::vector<unsigned char*> shown_;
-};
 
 }  // namespace
 

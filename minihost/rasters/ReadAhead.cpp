@@ -7,6 +7,7 @@
 
 #include "host/GriddedDataSource.h"
 #include "minihost/base/WorkerThreads.h"
+#include "minihost/rasters/RowViewBlock.h"
 
 namespace minihost {
 
@@ -97,6 +98,23 @@ bool ReadAhead::Serve(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock
   }
   const size_t rowBytes =
       static_cast<size_t>(width_) * static_cast<size_t>(tgrid::BytesPerSample(pixelType_));
+  // Rows that lie in one chunk without a mask are shown where the chunk holds
+  // them: the chunk's buffers are read into again only after the reader has
+  // asked for rows of the chunk after it.
+  if (auto* view = dynamic_cast<RowViewBlock*>(&target)) {
+    view->Show({});
+    if (area.LastRow() < height_) {
+      Chunk& chunk = Take(area.FirstRow() / chunkRows_);
+      const long inChunk = area.FirstRow() - chunk.index * chunkRows_;
+      if (!chunk.failure && !chunk.pixels.HasMask() && inChunk + rows <= chunk.pixels.GetRowCount()) {
+        std::vector<unsigned char*> shown = chunk.pixels.GetBandBuffers();
+        for (unsigned char*& band : shown) band += static_cast<size_t>(inChunk) * rowBytes;
+        view->Show(std::move(shown));
+        target.ClearMask();
+        return true;
+      }
+    }
+  }
   std::vector<unsigned char*> targets = target.GetBandBuffers();
   unsigned char* targetMask = nullptr;
   long row = 0;

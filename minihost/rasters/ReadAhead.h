@@ -28,9 +28,11 @@ class ReadAhead {
   ~ReadAhead();
 
   // Fills target (sized to the area, with bands bands) with an area of whole
-  // rows that starts inside the image; rows below it repeat its last row. False,
-  // with target untouched, for another area (the caller reads it itself, under
-  // Exclusive). A read error of a chunk is raised here, for the area that needs it.
+  // rows that starts inside the image; rows below it repeat its last row. A
+  // RowViewBlock is shown rows that lie in one chunk without a mask, valid
+  // until the next Serve. False, with target untouched, for another area (the
+  // caller reads it itself, under Exclusive). A read error of a chunk is
+  // raised here, for the area that needs it.
   bool Serve(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& target);
 
   // Runs read while no chunk is being read.

@@ -12,6 +12,7 @@
 
 #include "host/GriddedDataSource.h"
 #include "minihost/rasters/ReadAhead.h"
+#include "minihost/rasters/RowViewBlock.h"
 
 namespace {
 
@@ -72,6 +73,39 @@ TEST(ReadAhead, DeliversTheRowsOfEveryAreaInOrderOrNot) {
   // Not whole rows: left to the caller.
   tpxm::PixelBlock narrow(kWidth - 1, 4, 2, tgrid::PixelTypeU8);
   EXPECT_FALSE(ahead.Serve(tamsor::raster::GridBoundary(1, 0, kWidth - 1, 3, nullptr), narrow));
+}
+
+// A RowViewBlock is shown rows that lie in one chunk without a mask, where the
+// chunk holds them; rows across two chunks, or of a chunk with a mask, are
+// copied into its own buffers. Either way it holds the rows a read would.
+TEST(ReadAhead, ShowsAViewBlockTheRowsOfOneChunk) {
+  const auto unmasked = [](long firstRow, long rows, tpxm::PixelBlock& chunk) {
+    std::vector<unsigned char*> bands = chunk.GetBandBuffers();
+    for (long r = 0; r < rows; ++r)
+      for (long x = 0; x < kWidth; ++x)
+        for (int b = 0; b < 2; ++b) bands[b][r * kWidth + x] = Value(b, x, firstRow + r);
+  };
+  minihost::ReadAhead ahead(kWidth, kHeight, kChunkRows, 2, tgrid::PixelTypeU8, unmasked);
+  minihost::RowViewBlock block(kWidth, 3, 2, tgrid::PixelTypeU8);
+  unsigned char* const own = block.tpxm::PixelBlock::GetBandBuffers()[0];
+  // Rows 0-2 and 3-5 lie in chunk 0, 6-8 cross into chunk 1, 9-11 lie in it.
+  for (long first : {0L, 3L, 6L, 9L}) {
+    ASSERT_TRUE(ahead.Serve(Rows(first, 3), block));
+    const bool shown = first != 6;
+    EXPECT_EQ(block.GetBandBuffers()[0] != own, shown) << first;
+    for (long r = 0; r < 3; ++r)
+      for (long x = 0; x < kWidth; ++x)
+        for (int b = 0; b < 2; ++b)
+          ASSERT_EQ(block.GetBandBuffers()[b][r * kWidth + x], Value(b, x, first + r));
+    tpxm::PixelBlock mask;
+    block.GetMask(&mask);
+    EXPECT_EQ(mask.GetBandBuffers()[0][0], 255);
+  }
+  Source masked;
+  minihost::ReadAhead withMask(kWidth, kHeight, kChunkRows, 2, tgrid::PixelTypeU8, std::ref(masked));
+  ASSERT_TRUE(withMask.Serve(Rows(0, 3), block));
+  EXPECT_EQ(block.GetBandBuffers()[0], own);
+  ExpectRows(block, 0);
 }
 
 TEST(ReadAhead, AChunkThatFailsRaisesForTheAreaThatNeedsIt) {
