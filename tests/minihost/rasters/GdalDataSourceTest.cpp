@@ -161,6 +161,32 @@ void WriteTiffInCrs(const std::string& path, int epsg, const char* unit) {
   GDALClose(tiff);
 }
 
+// Holds the projection thread with a lookup of its own until Release.
+class ProjectionThreadHold {
+ public:
+  ProjectionThreadHold() {
+    std::shared_future<void> released = release_.get_future().share();
+    holder_ = minihost::PendingProjection::Start(
+        [released](minihost::ProjectionForms&) {
+          released.wait();
+          return true;
+        },
+        nullptr);
+  }
+  ProjectionThreadHold(const ProjectionThreadHold&) = delete;
+  ProjectionThreadHold& operator=(const ProjectionThreadHold&) = delete;
+  ~ProjectionThreadHold() { Release(); }
+  void Release() {
+    if (!released_) release_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::promise<void> release_;
+  bool released_ = false;
+  std::shared_ptr<minihost::PendingProjection> holder_;
+};
+
 bool SameForms(const minihost::ProjectionForms& a, const minihost::ProjectionForms& b) {
   return a.ogcWkt == b.ogcWkt && a.coordinateEpoch == b.coordinateEpoch && a.parsed == b.parsed &&
          a.esriWkt == b.esriWkt && a.unitsName == b.unitsName && a.name == b.name;
@@ -191,17 +217,10 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
   // The projection thread is held while the file is replaced; the lookup,
   // run once it is released (a job queued after it has ended), finds another
   // file at the path and leaves the CRS to the dataset being read.
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  auto holder = minihost::PendingProjection::Start(
-      [released](minihost::ProjectionForms&) {
-        released.wait();
-        return true;
-      },
-      nullptr);
+  ProjectionThreadHold hold;
   source = minihost::GdalDataSource::Open(Path("utm.tif"));
   ASSERT_EQ(std::rename(Path("lambert.tif").c_str(), Path("utm.tif").c_str()), 0);
-  release.set_value();
+  hold.Release();
   std::promise<void> ran;
   auto after = minihost::PendingProjection::Start(
       [&ran](minihost::ProjectionForms&) {
@@ -219,19 +238,12 @@ TEST_F(GdalDataSource, LooksUpTheCrsOfAFileBeside) {
 // from its own dataset.
 TEST_F(GdalDataSource, TakesOverALookupNotStartedYet) {
   WriteTiffInCrs(Path("utm.tif"), 32633, "m");
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  auto holder = minihost::PendingProjection::Start(
-      [released](minihost::ProjectionForms&) {
-        released.wait();
-        return true;
-      },
-      nullptr);
+  ProjectionThreadHold hold;
   auto source = minihost::GdalDataSource::Open(Path("utm.tif"));
   std::future<minihost::ProjectionForms> forms = std::async(
       std::launch::async, [&source] { return minihost::ProjectionOf(source->GetGeoreferencing()); });
   const bool answered = forms.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-  release.set_value();
+  hold.Release();
   ASSERT_TRUE(answered) << "the save waited for the held projection thread";
   EXPECT_NE(forms.get().esriWkt.find("WGS_1984_UTM_Zone_33N"), std::string::npos);
 }
