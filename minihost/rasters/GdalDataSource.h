@@ -81,10 +81,10 @@ class GdalDataSource : public HostRaster {
   GdalDataSource(GDALDataset* dataset, bool withCrs);
   static boost::shared_ptr<GdalDataSource> Wrap(GDALDataset* dataset, const std::string& description,
                                                 bool owned, bool withCrs);
-  // Reads an area into block (every band in one GDAL call, then the mask), the
-  // parts outside the image repeating its edges.
   // ReadPixelBlock, with its failure remembered for messages.
   void ReadPixels(const tamsor::raster::GridBoundary& area, tpxm::IPixelBlock& block);
+  // Reads an area into block (every band in one GDAL call, then the mask), the
+  // parts outside the image repeating its edges.
   void ReadArea(const tamsor::raster::GridBoundary& area, tpxm::PixelBlock& block, int pixelType,
                 TerrException& error);
 
