@@ -28,7 +28,7 @@ struct Georeferencing {
   std::string projectionWkt;   // OGC WKT of the map CRS; empty when none
   double coordinateEpoch = 0;  // of a dynamic CRS, in decimal years; 0 when none
   // When set, the map CRS is being worked out and the two above are not used
-  // (ProjectionOf reads either).
+  // (ProjectionOf and ProjectionTextOf read either).
   std::shared_ptr<PendingProjection> pendingProjection;
   bool gridCrs = true;  // the boundary's CRS is a tamsor::raster::GridCRS
   std::vector<GroundControlPoint> gcps;

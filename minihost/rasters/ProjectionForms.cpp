@@ -115,6 +115,14 @@ ProjectionForms ProjectionOf(const Georeferencing& georeferencing) {
   return FormsOfWkt(georeferencing.projectionWkt, georeferencing.coordinateEpoch);
 }
 
+ProjectionForms ProjectionTextOf(const Georeferencing& georeferencing) {
+  if (georeferencing.pendingProjection) return georeferencing.pendingProjection->Get();
+  ProjectionForms forms;
+  forms.ogcWkt = georeferencing.projectionWkt;
+  forms.coordinateEpoch = georeferencing.coordinateEpoch;
+  return forms;
+}
+
 std::shared_ptr<PendingProjection> PendingProjection::Start(std::function<bool(ProjectionForms&)> resolve,
                                                             std::function<ProjectionForms()> fallback) {
   std::shared_ptr<PendingProjection> pending(new PendingProjection);

@@ -30,6 +30,9 @@ ProjectionForms FormsOfWkt(const std::string& wkt, double coordinateEpoch);
 
 // The map CRS of the georeferencing: waited for when it is still being worked out.
 ProjectionForms ProjectionOf(const Georeferencing& georeferencing);
+// As ProjectionOf, but of a CRS given as text only the text and the epoch are
+// filled: the ESRI form and the names are not worked out.
+ProjectionForms ProjectionTextOf(const Georeferencing& georeferencing);
 
 // A map CRS worked out on the host's projection thread. GDAL and PROJ spend
 // about 12 ms on the first CRS lookup of each thread, and lookups on several

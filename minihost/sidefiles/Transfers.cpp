@@ -102,7 +102,7 @@ void CreatableGridCoverageFormatTSTK::TransferGeoreferencing(
       layers.dataset.empty()) {
     return;
   }
-  const minihost::ProjectionForms projection = minihost::ProjectionOf(georeferencing);
+  const minihost::ProjectionForms projection = minihost::ProjectionTextOf(georeferencing);
   if (!projection.ogcWkt.empty()) layers.aux.SetSrs(projection.ogcWkt, projection.coordinateEpoch);
   if (georeferencing.hasGeoTransform) layers.aux.SetGeoTransform(georeferencing.geoTransform);
   if (!georeferencing.gcps.empty()) {
