@@ -13,17 +13,6 @@
 
 namespace {
 
-struct Extracted {
-  TxfrXForm transform;
-  tprj_Projection* projection = nullptr;
-  TtxtTextU units;
-  TprjMapInfoT mapInfo;
-  ~Extracted() {
-    tprj_ProjectionFree(&projection);
-    tprj_MapInfoFree(&mapInfo);
-  }
-};
-
 void Extract(const std::string& wkt, Extracted& out) {
   minihost::Georeferencing georeferencing = Utm33Georeferencing();
   georeferencing.projectionWkt = wkt;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/Georeferencing.h"
 #include "host/TerrException.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/rasters/HostRaster.h"
@@ -50,3 +51,15 @@ void WritePngWithGdal(const std::string& path, int width, int height, int bands)
 std::string Utm33Wkt();
 // UTM 33N with an asymmetric, slightly rotated geotransform.
 minihost::Georeferencing Utm33Georeferencing();
+
+// What BoundaryUtils::ExtractGeoreferencing hands back, freed with the test.
+struct Extracted {
+  TxfrXForm transform;
+  tprj_Projection* projection = nullptr;
+  TtxtTextU units;
+  TprjMapInfoT mapInfo;
+  ~Extracted() {
+    tprj_ProjectionFree(&projection);
+    tprj_MapInfoFree(&mapInfo);
+  }
+};

@@ -23,17 +23,6 @@ std::wstring WorldFileName(const wchar_t* image) {
   return name.IsEmpty() ? L"(null)" : std::wstring(name.Get());
 }
 
-struct Extracted {
-  TxfrXForm transform;
-  tprj_Projection* projection = nullptr;
-  TtxtTextU units;
-  TprjMapInfoT mapInfo;
-  ~Extracted() {
-    tprj_ProjectionFree(&projection);
-    tprj_MapInfoFree(&mapInfo);
-  }
-};
-
 void Extract(const minihost::Georeferencing& georeferencing, Extracted& out) {
   auto boundary = boost::make_shared<minihost::MiniBoundary>(
       7, 5, boost::make_shared<minihost::MiniGridCRS>(georeferencing));
