@@ -474,21 +474,18 @@ TEST_P(SaveSafety, OutputsThatAreNoFilesAreRefused) {
   MakeTiff("in.tif", 60);
   const Snapshot before = Take();
   const std::string image = std::string("x.") + GetParam().extension;
+  const std::string virtualFile =
+      ": GDAL virtual files are not written; name a file or a directory, or /vsistdout/ (or /dev/stdout) "
+      "for standard output\n";
+  const std::string newDeviceName =
+      ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout or /dev/fd/N there\n";
   const struct {
     std::string output, message;
   } cases[] = {
-      {"/vsimem/" + image, "ERROR: cannot write /vsimem/" + image +
-                               ": GDAL virtual files are not written; name a file or a directory, or "
-                               "/vsistdout/ (or /dev/stdout) for standard output\n"},
-      {"/vsizip/a.zip/" + image, "ERROR: cannot write /vsizip/a.zip/" + image +
-                                     ": GDAL virtual files are not written; name a file or a directory, or "
-                                     "/vsistdout/ (or /dev/stdout) for standard output\n"},
-      {"/dev/" + image, "ERROR: cannot write /dev/" + image +
-                            ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout "
-                            "or /dev/fd/N there\n"},
-      {"/proc/self/" + image, "ERROR: cannot write /proc/self/" + image +
-                                  ": no file is created under /dev or /proc; name a device, a FIFO, "
-                                  "/dev/stdout or /dev/fd/N there\n"},
+      {"/vsimem/" + image, "ERROR: cannot write /vsimem/" + image + virtualFile},
+      {"/vsizip/a.zip/" + image, "ERROR: cannot write /vsizip/a.zip/" + image + virtualFile},
+      {"/dev/" + image, "ERROR: cannot write /dev/" + image + newDeviceName},
+      {"/proc/self/" + image, "ERROR: cannot write /proc/self/" + image + newDeviceName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
