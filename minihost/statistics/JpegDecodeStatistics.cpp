@@ -187,15 +187,10 @@ JpegStatistics JpegFileStatistics(const std::string& path, const DecodeProgress&
   const int threads = DecodeThreadsAvailable();
   if (mask && maskFromAnyThread && threads > 1) {
     const RunningDecode running;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[1 << 16];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    BufferFeed chunks(bytes.data(), bytes.size(), size_t{1} << 20);
+    FileFeed bands(file);
     bool declined = true;
-    if (!std::ferror(file))
-      statistics = Decode(chunks, ChunksOf(chunks), threads, 0, progress, declined, mask);
-    if (!declined) {
+    statistics = Decode(bands, ChunksOf(bands), threads, 0, progress, declined, mask);
+    if (!declined && !std::ferror(file)) {
       std::fclose(file);
       return statistics;
     }
