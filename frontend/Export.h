@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ExportPlan.h"
-#include "minihost/files/JpegRecoding.h"
 #include "minihost/files/OutputGuard.h"
+#include "minihost/jpegfile/JpegRecoding.h"
 
 // Saves save.input as save.output, refused when its output set holds a file
 // of inputs (every input of the plan). False after printing why (ERROR: and,

@@ -2,8 +2,8 @@
 
 #include <cpl_conv.h>
 
+#include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "minihost/rasters/GdalDataSource.h"
-#include "minihost/statistics/JpegDecodeStatistics.h"
 
 void ApplyGdalDefaults(bool statistics) {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/CreatableGridCoverageFormat.h"
-#include "minihost/files/JpegRecoding.h"
+#include "minihost/jpegfile/JpegRecoding.h"
 
 struct Options {
   enum Action { Export, ListFormats, ShowVersion, ShowHelp };

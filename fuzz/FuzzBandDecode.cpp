@@ -13,8 +13,8 @@
 
 #include "FuzzSupport.h"
 #include "minihost/base/Utf8.h"
+#include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "minihost/statistics/JpegDecodeStatistics.h"
 #include "tests/support/Decode.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
+#include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "minihost/rasters/GdalDataSource.h"
-#include "minihost/statistics/JpegDecodeStatistics.h"
 
 namespace {
 

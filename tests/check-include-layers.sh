@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Includes point one way: the module's folders include no minihost header;
-# inside minihost base <- files, base <- rasters, {files, rasters} <- statistics
-# <- sidefiles; only tests and fuzz targets include minihost/testing/ (and
+# inside minihost base <- files, base <- rasters, base <- statistics,
+# {files, rasters, statistics} <- jpegfile <- sidefiles; only tests and fuzz targets include minihost/testing/ (and
 # the seams' own implementations, which live beside what they control).
 set -euo pipefail
 cd "$1"
@@ -11,9 +11,10 @@ allowed() {  # folder -> the minihost folders it may include
     base) echo "base" ;;
     files) echo "base files" ;;
     rasters) echo "base rasters" ;;
-    statistics) echo "base files rasters statistics" ;;
-    sidefiles) echo "base files rasters statistics sidefiles" ;;
-    testing) echo "base files rasters statistics sidefiles testing" ;;
+    statistics) echo "base statistics" ;;
+    jpegfile) echo "base files rasters statistics jpegfile" ;;
+    sidefiles) echo "base files rasters statistics jpegfile sidefiles" ;;
+    testing) echo "base files rasters statistics jpegfile sidefiles testing" ;;
   esac
 }
 seams='minihost/base/TamsorLog.cpp minihost/base/Preferences.cpp minihost/files/TfioFile.cpp minihost/files/SetCommit.cpp'
@@ -27,7 +28,7 @@ while IFS=: read -r file _ include; do
         echo "$file includes minihost/$target/: $folder may include only $(allowed "$folder")"
         status=1
       fi ;;
-    formats/* | writers/* | jpeg/* | png/* | uic/* | host/*)
+    module/* | host/*)
       echo "$file includes a minihost header: the module knows only host/"
       status=1 ;;
     tests/* | fuzz/*) ;;

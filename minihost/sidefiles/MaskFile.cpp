@@ -11,9 +11,9 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputSet.h"
 #include "minihost/files/SaveSet.h"
+#include "minihost/jpegfile/DecodeThreads.h"
 #include "minihost/rasters/GdalDataSource.h"
 #include "minihost/rasters/HostRaster.h"
-#include "minihost/statistics/DecodeThreads.h"
 
 namespace minihost {
 

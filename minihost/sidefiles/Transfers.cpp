@@ -13,12 +13,12 @@
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/rasters/ProjectionForms.h"
 #include "minihost/sidefiles/AuxCallSeam.h"
+#include "minihost/sidefiles/FileStatistics.h"
 #include "minihost/sidefiles/GeoreferencingRecords.h"
 #include "minihost/sidefiles/HostParameters.h"
 #include "minihost/sidefiles/ImageHeader.h"
 #include "minihost/sidefiles/LayerStackRecord.h"
 #include "minihost/sidefiles/MaskFile.h"
-#include "minihost/statistics/FileStatistics.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;
 

@@ -7,8 +7,8 @@
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "host/LayerStack.h"
 #include "minihost/testing/AuxControl.h"
-#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
+#include "tests/support/SaveFixture.h"
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;
 using tamsor::raster::ParameterMap;

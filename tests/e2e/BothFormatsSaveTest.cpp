@@ -9,8 +9,8 @@
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/FileFaults.h"
-#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
+#include "tests/support/SaveFixture.h"
 
 using testsupport::FileExists;
 

@@ -8,8 +8,8 @@
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
 #include "minihost/rasters/GdalDataSource.h"
-#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
+#include "tests/support/SaveFixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/testing/LogCapture.h"
-#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
+#include "tests/support/SaveFixture.h"
 
 using tamsor::raster::ParameterMap;
 using testsupport::DecodeJpeg;

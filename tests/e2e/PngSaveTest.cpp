@@ -2,8 +2,8 @@
 // save does (BothFormatsSaveTest.cpp has what both do).
 
 #include "formats/CreatableGridCoverageFormatPNG.h"
-#include "tests/e2e/SaveFixture.h"
 #include "tests/support/Decode.h"
+#include "tests/support/SaveFixture.h"
 
 using tamsor::raster::ParameterMap;
 using testsupport::DecodePng;

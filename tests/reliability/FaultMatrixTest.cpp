@@ -8,7 +8,7 @@
 
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
-#include "tests/reliability/ReliabilityFixture.h"
+#include "tests/support/ReliabilityFixture.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
-#include "tests/reliability/ReliabilityFixture.h"
 #include "tests/support/Decode.h"
+#include "tests/support/ReliabilityFixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "minihost/base/Logging.h"
 #include "minihost/files/WriteTap.h"
-#include "minihost/statistics/JpegDecodeStatistics.h"
-#include "tests/reliability/ReliabilityFixture.h"
+#include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "tests/support/Decode.h"
+#include "tests/support/ReliabilityFixture.h"
 
 namespace {
 

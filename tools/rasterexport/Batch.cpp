@@ -13,7 +13,7 @@
 #include "Messages.h"
 #include "minihost/base/ProgressMeters.h"
 #include "minihost/base/WorkerThreads.h"
-#include "minihost/statistics/DecodeThreads.h"
+#include "minihost/jpegfile/DecodeThreads.h"
 
 int RunBatch(const ExportPlan& plan) {
   const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
