@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "Formats.h"
 #include "Text.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
@@ -16,19 +17,22 @@ bool ParseYesNo(const std::string& text, bool& value) {
   return minihost::ReadBooleanPreferenceText(minihost::FromUtf8(text), value);
 }
 
-// A whole number from 1 to 100.
-bool ApplyQuality(const std::string& value, const std::string& where, Options& options,
+// A whole number within the bounds the JPEG format declares for its Quality.
+bool ApplyQuality(const std::string& value, const std::string& where, SaveOptions& options,
                   std::string& message) {
-  const unsigned long quality = AllDigits(value) && value.size() <= 3 ? std::stoul(value) : 0;
-  if (quality < 1 || quality > 100) {
-    message = where + " needs a whole number from 1 to 100, got '" + value + "'";
+  unsigned long low = 0, high = 0;
+  ParameterBounds(*FormatNamed("JPEG"), L"Quality", low, high);
+  const unsigned long quality = AllDigits(value) && value.size() <= 9 ? std::stoul(value) : 0;
+  if (quality < low || quality > high) {
+    message = where + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+              ", got '" + value + "'";
     return false;
   }
   options.parameters[L"Quality"] = quality;
   return true;
 }
 
-bool ApplyWorldFile(const std::string& value, const std::string& where, Options& options, std::string&) {
+bool ApplyWorldFile(const std::string& value, const std::string& where, SaveOptions& options, std::string&) {
   // The module writes the projection file only with the world file; with no
   // world file asked for, neither is written (the coordinate system stays in
   // the .aux.xml, as with GDAL's own WORLDFILE=NO).
@@ -40,12 +44,12 @@ bool ApplyWorldFile(const std::string& value, const std::string& where, Options&
   return true;
 }
 
-bool ApplyPrjFile(const std::string& value, const std::string& where, Options& options, std::string&) {
+bool ApplyPrjFile(const std::string& value, const std::string& where, SaveOptions& options, std::string&) {
   options.preferences.push_back({"", "create_prj_file", value, where});
   return true;
 }
 
-bool ApplyStatistics(const std::string& value, const std::string& where, Options& options,
+bool ApplyStatistics(const std::string& value, const std::string& where, SaveOptions& options,
                      std::string& message) {
   bool wanted;
   if (!ParseYesNo(value, wanted)) {
@@ -58,29 +62,29 @@ bool ApplyStatistics(const std::string& value, const std::string& where, Options
 
 // OPTIMIZE and PROGRESSIVE: the later option given decides, and PROGRESSIVE
 // (whose tables are always optimised) is not undone by OPTIMIZE=NO.
-bool ApplyCoding(const std::string& value, const std::string& where, Options& options, std::string& message,
-                 minihost::JpegCoding coding) {
+bool ApplyCoding(const std::string& value, const std::string& where, SaveOptions& options,
+                 std::string& message, JpegRewrite coding) {
   bool wanted;
   if (!ParseYesNo(value, wanted)) {
     message = where + ": the value must be YES or NO";
     return false;
   }
   if (wanted) {
-    options.jpegCoding = std::max(options.jpegCoding, coding);
-  } else if (options.jpegCoding == coding) {
-    options.jpegCoding = minihost::JpegCoding::AsWritten;
+    options.rewrite = std::max(options.rewrite, coding);
+  } else if (options.rewrite == coding) {
+    options.rewrite = JpegRewrite::None;
   }
   return true;
 }
 
-bool ApplyOptimize(const std::string& value, const std::string& where, Options& options,
+bool ApplyOptimize(const std::string& value, const std::string& where, SaveOptions& options,
                    std::string& message) {
-  return ApplyCoding(value, where, options, message, minihost::JpegCoding::OptimizedHuffman);
+  return ApplyCoding(value, where, options, message, JpegRewrite::OptimizedHuffman);
 }
 
-bool ApplyProgressive(const std::string& value, const std::string& where, Options& options,
+bool ApplyProgressive(const std::string& value, const std::string& where, SaveOptions& options,
                       std::string& message) {
-  return ApplyCoding(value, where, options, message, minihost::JpegCoding::Progressive);
+  return ApplyCoding(value, where, options, message, JpegRewrite::Progressive);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #pragma once
-// The creation options (-co KEY=VALUE) that rasterexport defines, as one
-// table: each key's value type, the formats it applies to, what it does, and
-// how its value goes into the options. Any other key is a save parameter.
+// The creation options (-co KEY=VALUE) of both front ends, as one table: each
+// key's value type, the formats it applies to, what it does, and how its
+// value goes into the save's options. Any other key is a save parameter.
 
 #include <string>
 #include <vector>
 
-#include "Options.h"
+#include "SaveOptions.h"
 
 struct CreationOption {
   const char* key;          // matched in any case
@@ -14,7 +14,8 @@ struct CreationOption {
   const char* formats;      // the formats it applies to, by name: "JPEG", "JPEG PNG"
   const char* description;  // one line, for --help and driver metadata
   // Puts value into options; false with a message when the option does not take it.
-  bool (*apply)(const std::string& value, const std::string& where, Options& options, std::string& message);
+  bool (*apply)(const std::string& value, const std::string& where, SaveOptions& options,
+                std::string& message);
 };
 
 const std::vector<CreationOption>& CreationOptions();

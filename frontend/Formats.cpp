@@ -5,6 +5,7 @@
 #include "Text.h"
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
+#include "formats/SaveParameters.h"
 #include "minihost/base/Utf8.h"
 
 namespace {
@@ -61,4 +62,25 @@ std::string AcceptedFormatNames() {
     for (const std::string& name : AcceptedNames(format)) text += (text.empty() ? "" : ", ") + name;
   }
   return text;
+}
+
+bool ParameterBounds(const OutputFormat& format, const std::wstring& name, unsigned long& min,
+                     unsigned long& max) {
+  for (const auto& definition :
+       format.create()->GetParameterDefinitions(boost::shared_ptr<tgrid::GriddedDataSource>())) {
+    if (definition.name != name) continue;
+    const auto low = definition.constraints.find(L"Min"), high = definition.constraints.find(L"Max");
+    if (low == definition.constraints.end() || high == definition.constraints.end()) return false;
+    const unsigned long* lowValue = boost::any_cast<unsigned long>(&low->second);
+    const unsigned long* highValue = boost::any_cast<unsigned long>(&high->second);
+    if (lowValue == nullptr || highValue == nullptr) return false;
+    min = *lowValue;
+    max = *highValue;
+    return true;
+  }
+  return false;
+}
+
+bool TakesUnsignedLong(const tamsor::raster::CreatableGridCoverageFormat::ParameterDefinition& definition) {
+  return definition.type == exportformats::kUnsignedLongParameter;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The output formats of rasterexport: the module's two format classes, the
-// names -of accepts for them, their file extension and preference category.
+// The output formats: the module's two format classes, the names -of (and a
+// driver) accepts for them, their file extension and preference category.
 
 #include <memory>
 #include <string>
@@ -23,6 +23,14 @@ const OutputFormat* FormatNamed(const std::string& name);
 
 // JPEG for .jpg .jpeg .jfif, PNG for .png (any case); null otherwise.
 const OutputFormat* FormatFromExtension(const std::string& path);
+
+// The Min and Max that format declares for its unsigned long parameter name;
+// false when it declares no such parameter.
+bool ParameterBounds(const OutputFormat& format, const std::wstring& name, unsigned long& min,
+                     unsigned long& max);
+
+// True when definition's values are unsigned long (the host's type 2).
+bool TakesUnsignedLong(const tamsor::raster::CreatableGridCoverageFormat::ParameterDefinition& definition);
 
 // Every name -of accepts, for messages: "JPEG, JFIF, JPG, PNG".
 std::string AcceptedFormatNames();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 
 // The text with its ASCII letters in upper case, as option keys and format
@@ -17,3 +18,12 @@ inline bool AllDigits(const std::string& text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
+
+// Names are bytes end to end: UTF-8 text as the module's wide strings and
+// back, bytes that are not UTF-8 mapped to U+DC80..U+DCFF and back.
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+
+// The length of the valid UTF-8 sequence at text[i] with its code point in
+// code; 0 when none starts there.
+size_t Utf8SequenceAt(const std::string& text, size_t i, uint32_t& code);

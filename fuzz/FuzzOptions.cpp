@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "CliOptions.h"
 #include "FuzzSupport.h"
-#include "Options.h"
 #include "host/Preferences.h"
 #include "host/TerrException.h"
 #include "minihost/base/PreferenceStore.h"
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     arguments.push_back(argument);
   const std::string ini = in.Rest();
 
-  Options options;
+  CliOptions options;
   std::string message;
   const bool parsed =
       ParseOptions(std::vector<std::string>(arguments.begin() + 1, arguments.end()), options, message);
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // --pref cannot name a category with a colon: only a loaded file could
   // change this one, and it is not a boolean.
   minihost::SetPreference(L"fuzz:marker", L"kept", L"kept");
-  for (const Options::Preference& preference : options.preferences)
+  for (const SaveOptions::Preference& preference : options.save.preferences)
     minihost::SetPreference(Wide(preference.category), Wide(preference.key), Wide(preference.value));
   const std::string path = std::string(fuzzsupport::ScratchDirectory()) + "/preferences.ini";
   {
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const wchar_t* key : {L"num_quality", L"create_world_file", L"create_prj_file"})
       Query(category, key);
   }
-  for (const Options::Preference& preference : options.preferences)
+  for (const SaveOptions::Preference& preference : options.save.preferences)
     Query(Wide(preference.category), Wide(preference.key));
   for (const auto& name : NamesIn(ini)) Query(Wide(name.first), Wide(name.second));
   minihost::ClearPreferences();

@@ -8,8 +8,6 @@
 
 #include "CreationOptions.h"
 #include "Text.h"
-#include "formats/SaveParameters.h"
-#include "minihost/base/Utf8.h"
 
 namespace {
 
@@ -40,13 +38,13 @@ std::string CreationOptionList(const OutputFormat& format) {
   const auto definitions =
       format.create()->GetParameterDefinitions(boost::shared_ptr<tgrid::GriddedDataSource>());
   for (const auto& definition : definitions) {
-    const std::string name = minihost::ToUtf8(definition.name);
+    const std::string name = Utf8(definition.name);
     listed.insert(Upper(name));
-    const bool integer = definition.type == exportformats::kUnsignedLongParameter;
+    const bool integer = TakesUnsignedLong(definition);
     CPLXMLNode* option =
         AddOption(list.get(), Upper(name), integer ? "int" : "string", "The " + name + " parameter");
     for (const char* limit : {"Min", "Max"}) {
-      auto constraint = definition.constraints.find(minihost::FromUtf8(limit));
+      auto constraint = definition.constraints.find(Wide(limit));
       if (constraint == definition.constraints.end()) continue;
       const std::string text = UnsignedText(constraint->second);
       if (!text.empty()) CPLAddXMLAttributeAndValue(option, limit[1] == 'i' ? "min" : "max", text.c_str());

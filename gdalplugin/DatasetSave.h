@@ -1,24 +1,22 @@
 #pragma once
 // A save of a GDAL dataset through the module, as rasterexport makes one:
-// the creation options become the save's parameters and preferences, the
-// dataset becomes the host's data source, and the save runs inside the save
-// transaction. Everything the caller should know goes through CPLError.
+// the creation options become the save's options, the dataset becomes the
+// host's data source, and the save goes through the one save door.
+// Everything the caller should know goes through CPLError.
 
 #include <gdal.h>
 
 #include "Formats.h"
+#include "SavePlan.h"
 
 class GDALDataset;
 
-// False, after CPLError, when output is a GDAL virtual file (/vsimem/...):
-// the module writes through the C library's files.
-bool CheckOutputOnDisk(const OutputFormat& format, const char* output);
-
-// The process-wide settings the plug-in's saves need, made once: of
-// rasterexport's GDAL defaults only the JPEG decode beside the writer (GDAL's
-// block cache and threads belong to the program that loaded GDAL), and the
-// save signal handlers where the program left the signals to their default.
-void PrepareProcessForSaves();
+// The plan of a save to output with the creation options, and the check of
+// output by the rule every save follows. False, after CPLError with the
+// reason (and a second line with the hint, where there is one), when the
+// options or the output cannot make a save; warnings are CE_Warning when warn.
+bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstList options, bool warn,
+                     SavePlan& plan);
 
 // Saves source as output. Warnings (options the format does not know, what the
 // saved file holds that readers cannot) are CE_Warning; a refusal or failure is

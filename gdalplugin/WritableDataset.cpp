@@ -3,6 +3,7 @@
 #include <cpl_string.h>
 
 #include "DatasetSave.h"
+#include "Process.h"
 #include "host/TerrException.h"
 
 namespace {
@@ -65,11 +66,13 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
     CPLError(CE_Failure, CPLE_NotSupported, "Export%s needs GDAL's GTiff driver for Create.", format.name);
     return nullptr;
   }
-  if (!CheckOutputOnDisk(format, output)) return nullptr;
-  PrepareProcessForSaves();  // the working file is removed on a signal too
-  std::unique_ptr<minihost::ScratchFile> file;
+  // The options and the output are checked now; their warnings come with the save.
+  SavePlan plan;
+  if (!PlanDatasetSave(format, output, options, false, plan)) return nullptr;
+  PrepareLibraryForSaves();  // the working file is removed on a signal too
+  std::unique_ptr<WorkingFile> file;
   try {
-    file.reset(new minihost::ScratchFile(output, {".aux.xml", ".msk", ".msk.aux.xml"}));
+    file.reset(new WorkingFile(output, {".aux.xml", ".msk", ".msk.aux.xml"}));
   } catch (const std::exception& error) {
     CPLError(CE_Failure, CPLE_FileIO, "%s", error.what());
     return nullptr;
@@ -81,7 +84,7 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
   return new WritableDataset(format, std::move(file), working, options);
 }
 
-WritableDataset::WritableDataset(const OutputFormat& format, std::unique_ptr<minihost::ScratchFile> file,
+WritableDataset::WritableDataset(const OutputFormat& format, std::unique_ptr<WorkingFile> file,
                                  GDALDataset* working, CSLConstList options)
     : format_(format),
       file_(std::move(file)),

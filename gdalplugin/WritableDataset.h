@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Formats.h"
-#include "minihost/files/ScratchFile.h"
+#include "WorkingFile.h"
 
 class WritableDataset : public GDALProxyDataset {
  public:
@@ -28,11 +28,11 @@ class WritableDataset : public GDALProxyDataset {
   void UnrefUnderlyingDataset(GDALDataset*) const override {}
 
  private:
-  WritableDataset(const OutputFormat& format, std::unique_ptr<minihost::ScratchFile> file,
-                  GDALDataset* working, CSLConstList options);
+  WritableDataset(const OutputFormat& format, std::unique_ptr<WorkingFile> file, GDALDataset* working,
+                  CSLConstList options);
 
   const OutputFormat& format_;
-  std::unique_ptr<minihost::ScratchFile> file_;
+  std::unique_ptr<WorkingFile> file_;
   GDALDataset* working_;
   CPLStringList options_;
 };

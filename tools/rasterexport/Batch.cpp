@@ -11,22 +11,20 @@
 #include "BatchProgress.h"
 #include "Export.h"
 #include "Messages.h"
-#include "minihost/base/ProgressMeters.h"
-#include "minihost/base/WorkerThreads.h"
-#include "minihost/jpegfile/DecodeThreads.h"
+#include "Process.h"
 
 int RunBatch(const ExportPlan& plan) {
   const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
   BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size(), sharesTerminal);
-  minihost::SetProgressMeterCreator([&progress] { return progress.MeterForThisThread(); });
+  SetProgressMeters([&progress] { return progress.MeterForThisThread(); });
   SetLineGuard([&progress] { progress.SuspendForLine(); }, [&progress] { progress.ResumeAfterLine(); });
 
   // No save may replace or remove a file of any input of the batch.
-  minihost::InputFiles inputs;
+  SaveInputs inputs;
   for (const ExportPlan::Save& save : plan.saves) inputs.Add(save.input);
   // The statistics decodes share the processors with the saves running beside them.
   const size_t jobs = std::min<size_t>(plan.jobs, plan.saves.size());
-  minihost::ExpectConcurrentSaves(static_cast<unsigned>(jobs));
+  ExpectConcurrentSaves(static_cast<unsigned>(jobs));
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{0};
   auto work = [&] {
@@ -40,16 +38,16 @@ int RunBatch(const ExportPlan& plan) {
   // Fewer saves at a time when no more threads can be started.
   std::vector<std::thread> workers;
   try {
-    for (size_t j = 1; j < jobs; ++j) workers.push_back(minihost::StartWorkerThread(work));
+    for (size_t j = 1; j < jobs; ++j) workers.push_back(StartSaveThread(work));
   } catch (const std::system_error&) {
   }
   work();
   for (std::thread& worker : workers) worker.join();
 
-  minihost::ExpectConcurrentSaves(0);
+  ExpectConcurrentSaves(0);
   progress.Finish();
   SetLineGuard(nullptr, nullptr);
-  minihost::SetProgressMeterCreator(nullptr);
+  SetProgressMeters(nullptr);
   PrintLine(std::to_string(plan.saves.size() - failed) + " saved, " + std::to_string(failed) + " failed");
   return failed == 0 ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "minihost/base/ProgressMeters.h"
+#include "Process.h"
 
 namespace {
 
@@ -50,8 +50,7 @@ BatchProgress::FileBinding::~FileBinding() {
 }
 
 boost::shared_ptr<ProgressReporting::ProgressMeter> BatchProgress::MeterForThisThread() {
-  if (binding.progress != this)
-    return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::SilentMeter);
+  if (binding.progress != this) return SilentMeters()();
   return boost::shared_ptr<ProgressReporting::ProgressMeter>(new FileMeter(*this, binding.file));
 }
 

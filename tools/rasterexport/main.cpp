@@ -14,16 +14,13 @@
 #include <vector>
 
 #include "Batch.h"
+#include "CliOptions.h"
 #include "Export.h"
 #include "ExportPlan.h"
 #include "FormatListing.h"
-#include "GdalDefaults.h"
 #include "Messages.h"
-#include "Options.h"
-#include "minihost/base/PreferenceStore.h"
-#include "minihost/base/ProgressMeters.h"
-#include "minihost/files/SaveTransaction.h"
-#include "minihost/sidefiles/HostParameters.h"
+#include "Process.h"
+#include "Usage.h"
 
 namespace {
 
@@ -32,17 +29,6 @@ const int kUsageError = 2;
 int UsageError(const std::string& message) {
   PrintLine("rasterexport: " + message + " (see --help)");
   return kUsageError;
-}
-
-void UseConsoleMeters(bool quiet) {
-  if (quiet) {
-    minihost::SetProgressMeterCreator(
-        [] { return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::SilentMeter); });
-  } else {
-    minihost::SetProgressMeterCreator([] {
-      return boost::shared_ptr<ProgressReporting::ProgressMeter>(new minihost::ConsoleMeter(stdout));
-    });
-  }
 }
 
 // The saves running at once allocate strips, chunks of the written file and
@@ -77,21 +63,21 @@ void TuneAllocator() {
 
 int main(int argc, char** argv) {
   TuneAllocator();
-  Options options;
+  CliOptions options;
   std::string message;
   if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, message))
     return UsageError(message);
   switch (options.action) {
-    case Options::ShowHelp:
+    case CliOptions::ShowHelp:
       std::fputs(UsageText().c_str(), stdout);
       return 0;
-    case Options::ShowVersion:
+    case CliOptions::ShowVersion:
       std::printf("rasterexport %s\n", EXPORTFORMATS_VERSION);
       return 0;
-    case Options::ListFormats:
+    case CliOptions::ListFormats:
       PrintFormats(stdout);
       return 0;
-    case Options::Export:
+    case CliOptions::Export:
       break;
   }
 
@@ -99,19 +85,17 @@ int main(int argc, char** argv) {
   RouteHostWarnings();
   for (const auto& config : options.configOptions)
     CPLSetConfigOption(config.first.c_str(), config.second.c_str());
-  ApplyGdalDefaults(minihost::StatisticsWanted(options.parameters));
+  ApplyProgramDefaults(StatisticsWanted(options.save));
   ExportPlan plan;
   std::vector<std::string> warnings;
   if (!PlanExport(options, plan, warnings, message)) return UsageError(message);
   for (const std::string& warning : warnings) PrintLine("WARNING: " + warning);
-  for (const minihost::PreferenceSetting& setting : plan.preferences) {
-    minihost::SetPreference(setting.category, setting.key, setting.value);
-  }
+  StorePreferences(plan.save);
 
-  minihost::HandleSaveSignals();
+  HandleSaveSignals();
   if (plan.batch) EndProcess(RunBatch(plan));
-  UseConsoleMeters(plan.quiet);
-  minihost::InputFiles inputs;
+  SetProgressMeters(plan.quiet ? SilentMeters() : ConsoleMeters(stdout));
+  SaveInputs inputs;
   inputs.Add(plan.saves.front().input);
   EndProcess(ExportOne(plan, plan.saves.front(), inputs) ? 0 : 1);
 }

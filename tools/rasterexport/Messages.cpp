@@ -7,9 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "minihost/base/Logging.h"
-#include "minihost/base/Utf8.h"
-#include "minihost/rasters/GdalMessages.h"
+#include "Text.h"
 
 namespace {
 
@@ -19,7 +17,7 @@ std::function<void()> guardBefore, guardAfter;
 // The length of the valid UTF-8 sequence of a printable character at text[i], 0 when there is none.
 size_t PrintableSequence(const std::string& text, size_t i) {
   uint32_t code = 0;
-  const size_t length = minihost::Utf8SequenceAt(text, i, code);
+  const size_t length = Utf8SequenceAt(text, i, code);
   const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
   return control ? 0 : length;
 }
@@ -35,7 +33,7 @@ void CPL_STDCALL PrintGdalMessage(CPLErr level, CPLErrorNum, const char* message
       new std::set<std::pair<std::string, std::string>>;
   {
     std::lock_guard<std::mutex> lock(seenMutex);
-    if (!seen->emplace(minihost::GdalMessageLabel(), message).second) return;
+    if (!seen->emplace(CurrentSaveLabel(), message).second) return;
   }
   PrintLine(std::string("WARNING: ") + message);
 }
@@ -62,7 +60,7 @@ std::string Printable(const std::string& bytes) {
 }
 
 void PrintLine(const std::string& line) {
-  const std::string& label = minihost::GdalMessageLabel();
+  const std::string& label = CurrentSaveLabel();
   const std::string text = (label.empty() ? "" : Printable(label) + ": ") + Printable(line) + "\n";
   std::lock_guard<std::mutex> lock(lineMutex);
   if (guardBefore) guardBefore();
@@ -79,10 +77,8 @@ void SetLineGuard(std::function<void()> before, std::function<void()> after) {
   guardAfter = std::move(after);
 }
 
-void RouteGdalMessages() { minihost::SetGdalMessageHandler(PrintGdalMessage); }
+void RouteGdalMessages() { ::RouteGdalMessages(PrintGdalMessage); }
 
 void RouteHostWarnings() {
-  minihost::SetLogSink([](const std::wstring&, const std::wstring& message) {
-    PrintLine("WARNING: " + minihost::ToUtf8(message));
-  });
+  ::RouteHostWarnings([](const std::string& message) { PrintLine("WARNING: " + message); });
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "minihost/rasters/GdalMessages.h"
+#include "Process.h"
 
 // The text with every byte that is not printable UTF-8 text (control
 // characters, bytes of no valid sequence) written as \xNN.
@@ -26,7 +26,7 @@ class InputLabel {
   InputLabel& operator=(const InputLabel&) = delete;
 
  private:
-  minihost::GdalMessageLabelScope label_;
+  SaveLabel label_;
 };
 
 // Called, under the lock that orders the lines, before and after a line is

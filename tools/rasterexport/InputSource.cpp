@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "Save.h"
+#include "Text.h"
 #include "host/TerrException.h"
-#include "minihost/base/Utf8.h"
-#include "minihost/rasters/GdalDataSource.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TranslateOptionsPtr ParsedOptions(const std::vector<std::string>& options) {
 
 std::wstring LastGdalMessage(const std::string& fallback) {
   const char* message = CPLGetLastErrorMsg();
-  return minihost::FromUtf8(message != nullptr && *message != '\0' ? message : fallback);
+  return Wide(message != nullptr && *message != '\0' ? message : fallback);
 }
 
 // With -b mask last over two or four bands, the mask band is the alpha of grey
@@ -57,7 +57,7 @@ void MarkMaskBandAsAlpha(GDALDatasetH translated, const std::vector<std::string>
 // The translated VRT and the dataset it reads from, closed in that order.
 struct Translation {
   GDALDatasetH input = nullptr;
-  boost::shared_ptr<minihost::GdalDataSource> raster;
+  boost::shared_ptr<tgrid::GriddedDataSource> raster;
   ~Translation() {
     raster.reset();
     if (input != nullptr) GDALClose(input);
@@ -78,22 +78,21 @@ bool CheckInputOpening(const InputOpening& opening, std::string& message) {
   CPLPushErrorHandler(CPLQuietErrorHandler);
   const bool parsed = ParsedOptions(opening.translateOptions) != nullptr;
   CPLPopErrorHandler();
-  if (!parsed) message = minihost::ToUtf8(LastGdalMessage("GDAL does not accept the translate options"));
+  if (!parsed) message = Utf8(LastGdalMessage("GDAL does not accept the translate options"));
   return parsed;
 }
 
 boost::shared_ptr<tgrid::GriddedDataSource> OpenInput(const std::string& input, const InputOpening& opening) {
-  if (opening.translateOptions.empty())
-    return minihost::GdalDataSource::Open(input, opening.openOptions, opening.drivers);
+  if (opening.translateOptions.empty()) return OpenSource(input, opening.openOptions, opening.drivers);
   TerrException error("InputSource", "OpenInput");
   boost::shared_ptr<Translation> translation(new Translation);
-  translation->input = minihost::OpenGdalDataset(input, opening.openOptions, opening.drivers);
+  translation->input = OpenSourceDataset(input, opening.openOptions, opening.drivers);
   const TranslateOptionsPtr parsed = ParsedOptions(opening.translateOptions);
   GDALDatasetH translated = parsed ? GDALTranslate("", translation->input, parsed.get(), nullptr) : nullptr;
   if (translated == nullptr) {
     error.Throw(__LINE__, LastGdalMessage("GDAL cannot translate " + input + ".").c_str());
   }
   MarkMaskBandAsAlpha(translated, opening.translateOptions);
-  translation->raster = minihost::GdalDataSource::Adopt(translated, input);
+  translation->raster = AdoptSource(translated, input);
   return boost::shared_ptr<tgrid::GriddedDataSource>(translation, translation->raster.get());
 }

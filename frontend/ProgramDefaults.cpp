@@ -1,11 +1,16 @@
-#include "GdalDefaults.h"
-
 #include <cpl_conv.h>
 
+#include <mutex>
+
+#include "Process.h"
+#include "minihost/base/PreferenceStore.h"
+#include "minihost/base/WorkerThreads.h"
+#include "minihost/files/SaveTransaction.h"
+#include "minihost/jpegfile/DecodeThreads.h"
 #include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "minihost/rasters/GdalDataSource.h"
 
-void ApplyGdalDefaults(bool statistics) {
+void ApplyProgramDefaults(bool statistics) {
   if (CPLGetConfigOption("GDAL_NUM_THREADS", nullptr) == nullptr) {
     minihost::SetGdalDecodeOnAllCores(true);
   }
@@ -19,4 +24,25 @@ void ApplyGdalDefaults(bool statistics) {
   // beside it unless told not to: an export writes nothing beside its input.
   if (CPLGetConfigOption("CPL_VSIL_GZIP_WRITE_PROPERTIES", nullptr) == nullptr)
     CPLSetConfigOption("CPL_VSIL_GZIP_WRITE_PROPERTIES", "NO");
+}
+
+void PrepareLibraryForSaves() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    minihost::DecodeJpegsAsTheyAreWritten();
+    minihost::HandleSaveSignalsLeftToDefault();
+  });
+}
+
+void HandleSaveSignals() { minihost::HandleSaveSignals(); }
+
+void StorePreferences(const SavePlan& plan) {
+  for (const SavePlan::Preference& preference : plan.preferences)
+    minihost::SetPreference(preference.category, preference.key, preference.value);
+}
+
+void ExpectConcurrentSaves(unsigned saves) { minihost::ExpectConcurrentSaves(saves); }
+
+std::thread StartSaveThread(std::function<void()> work) {
+  return minihost::StartWorkerThread(std::move(work));
 }

@@ -1,0 +1,6 @@
+#pragma once
+// The text of rasterexport --help.
+
+#include <string>
+
+std::string UsageText();
