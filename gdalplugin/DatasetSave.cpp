@@ -17,9 +17,8 @@
 
 namespace {
 
-bool Fail(CPLErrorNum number, const std::string& message, const std::string& hint = "") {
+bool Fail(CPLErrorNum number, const std::string& message) {
   CPLError(CE_Failure, number, "%s", message.c_str());
-  if (!hint.empty()) CPLError(CE_Failure, number, "hint: %s", hint.c_str());
   return false;
 }
 
@@ -39,7 +38,7 @@ bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstLis
   if (!PlanSave(options, outputPath, plan, warnings, message)) return Fail(CPLE_IllegalArg, message);
   const OutputCheck check = CheckOutput(plan, outputPath);
   if (check.kind == OutputCheck::Refused)
-    return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason, check.hint);
+    return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason);
   VSIStatBufL stat;
   if (check.kind == OutputCheck::File && VSIStatL(outputPath.c_str(), &stat) == 0 && VSI_ISDIR(stat.st_mode))
     return Fail(CPLE_FileIO, "cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
@@ -78,5 +77,5 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
     outcome.message = error.what();
   }
   if (cancelled) return Fail(CPLE_UserInterrupt, "User terminated");
-  return Fail(CPLE_AppDefined, outcome.message, outcome.hint);
+  return Fail(CPLE_AppDefined, outcome.message);
 }

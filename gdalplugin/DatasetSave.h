@@ -13,8 +13,7 @@ class GDALDataset;
 
 // The plan of a save to output with the creation options, and the check of
 // output by the rule every save follows. False, after CPLError with the
-// reason (and a second line with the hint, where there is one), when the
-// options or the output cannot make a save; warnings are CE_Warning when warn.
+// reason, when the options or the output cannot make a save; warnings are CE_Warning when warn.
 bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstList options, bool warn,
                      SavePlan& plan);
 
