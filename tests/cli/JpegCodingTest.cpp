@@ -5,9 +5,11 @@
 
 #include <cpl_string.h>
 #include <gdal_utils.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,6 +141,12 @@ TEST_F(JpegCodingOptions, AreCheckedBeforeAnyWork) {
        "WARNING: -co OPTIMIZE=YES applies to JPEG only; the PNG is written as usual\n"},
       {"-co OPTIMIZE=YES -co OPTIMIZE=NO in.tif out.jpg", 0, ""},
   };
+  // /dev/shm holds files like any directory: the rewrite works there.
+  const std::string shm = "/dev/shm/rasterexport-test-" + std::to_string(::getpid());
+  const clitest::ToolRun inShm = Run("-q -co OPTIMIZE=YES in.tif " + shm + ".jpg");
+  EXPECT_EQ(inShm.status, 0) << inShm.err;
+  EXPECT_TRUE(testsupport::FileExists(shm + ".jpg"));
+  for (const char* suffix : {".jpg", ".jpg.aux.xml", ".jgw", ".prj"}) std::remove((shm + suffix).c_str());
   for (const Case& c : cases) {
     const clitest::ToolRun run = Run(std::string("-q ") + c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments;

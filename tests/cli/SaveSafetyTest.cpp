@@ -243,8 +243,10 @@ TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
 
 // A mask file that cannot be written is named as the user's file (never the
 // temporary it was written under), with the system's reason.
-TEST_P(SaveSafety, AFailedMaskFileIsNamedWithTheSystemsReason) {
-  if (GetParam().extension != std::string("jpg")) GTEST_SKIP() << "a PNG carries its mask as alpha";
+// Only a JPEG has one: a PNG carries its mask as alpha.
+class JpegSaveSafety : public SaveSafety {};
+
+TEST_P(JpegSaveSafety, AFailedMaskFileIsNamedWithTheSystemsReason) {
   MakeTiff("in.tif", 60);
   ASSERT_EQ(Export("in.tif out.jpg").status, 0);
   // Flat colours make a small JPEG; a random alpha a mask file of some 26 KB.
@@ -543,5 +545,6 @@ TEST_P(SaveSafety, StaleSideFilesAreRemoved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveSafety, ::testing::ValuesIn(kFormats), FormatName);
+INSTANTIATE_TEST_SUITE_P(Formats, JpegSaveSafety, ::testing::Values(kFormats[0]), FormatName);
 
 }  // namespace

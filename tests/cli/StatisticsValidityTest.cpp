@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Source {
   int colourBands;
   enum Kind { PartialAlpha, AlphaBelowOpaque, Nodata, MaskBand } kind;
 };
+
+// Test names show the source by its name.
+void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
 
 uint8_t Value(int band, int x, int y) { return static_cast<uint8_t>(30 + band * 50 + x * 3 + y * 4); }
 

@@ -1,5 +1,6 @@
 # osgeo.gdal: progress, cancelling, the module's refusals, and Create.
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -172,11 +173,16 @@ def test_create_takes_a_mask_band_as_a_geotiff_does(tmp_path):
 
 
 @pytest.mark.parametrize("call", ["CreateCopy", "Create"])
-def test_virtual_files_are_refused_by_name(samples, call):
+@pytest.mark.parametrize("output, reason", [
+    ("/vsimem/out.png", "GDAL virtual files are not written; name a file or a directory, or /vsistdout/"),
+    ("/dev/exportformats-test.png", "no file is created under /dev or /proc; name a device, a FIFO"),
+])
+def test_outputs_that_are_no_files_are_refused_with_the_clis_reason(samples, call, output, reason):
     driver = gdal.GetDriverByName("ExportPNG")
-    with pytest.raises(RuntimeError, match="^cannot write /vsimem/out.png: GDAL virtual files are not written"):
+    with pytest.raises(RuntimeError, match="^cannot write " + re.escape(output + ": " + reason)):
         if call == "CreateCopy":
-            driver.CreateCopy("/vsimem/out.png", gdal.Open(str(samples / "rgb.tif")))
+            driver.CreateCopy(output, gdal.Open(str(samples / "rgb.tif")))
         else:
-            driver.Create("/vsimem/out.png", 10, 10, 3, gdal.GDT_Byte)
+            driver.Create(output, 10, 10, 3, gdal.GDT_Byte)
     assert gdal.ReadDir("/vsimem/") is None
+    assert not os.path.exists("/dev/exportformats-test.png")
