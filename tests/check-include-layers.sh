@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Includes point one way: the module's folders include no minihost header;
 # inside minihost base <- files, base <- rasters, base <- statistics,
-# {files, rasters, statistics} <- jpegfile <- sidefiles; only tests and fuzz targets include minihost/testing/ (and
-# the seams' own implementations, which live beside what they control).
+# {files, rasters, statistics} <- jpegfile <- sidefiles; only tests and fuzz targets include minihost/testing/
+# (production folders reach their test seams through a seam header of their own).
 set -euo pipefail
 cd "$1"
 status=0
@@ -17,14 +17,12 @@ allowed() {  # folder -> the minihost folders it may include
     testing) echo "base files rasters statistics jpegfile sidefiles testing" ;;
   esac
 }
-seams='minihost/base/TamsorLog.cpp minihost/base/Preferences.cpp minihost/files/TfioFile.cpp minihost/files/SetCommit.cpp'
 while IFS=: read -r file _ include; do
   target=$(sed -E 's/.*"minihost\/([a-z]+)\/.*/\1/' <<<"$include")
   case $file in
     minihost/*)
       folder=$(cut -d/ -f2 <<<"$file")
-      if [[ " $(allowed "$folder") " != *" $target "* ]] &&
-         ! { [ "$target" = testing ] && [[ " $seams " == *" $file "* ]]; }; then
+      if [[ " $(allowed "$folder") " != *" $target "* ]]; then
         echo "$file includes minihost/$target/: $folder may include only $(allowed "$folder")"
         status=1
       fi ;;
