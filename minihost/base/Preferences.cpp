@@ -18,7 +18,9 @@
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
-#include "minihost/testing/PreferenceFaults.h"
+#ifdef MINIHOST_TEST_SEAMS
+#include "minihost/base/PreferenceSeam.h"
+#endif
 
 namespace {
 
@@ -37,8 +39,6 @@ typedef std::pair<std::wstring, std::wstring> Name;
 struct PreferenceState {
   std::mutex mutex;
   std::map<Name, std::wstring> values;
-  bool failNext = false;
-  std::wstring failMessage;
 };
 
 // The settings of the ScopedPreferences open on this thread, if any.
@@ -70,15 +70,15 @@ bool Look(const wchar_t* category, const wchar_t* key, TerrErrorReportHandle err
     minihost::RecordError(error, L"A preference was asked for without a category or key.");
     return false;
   }
-  PreferenceState& state = State();
-  std::unique_lock<std::mutex> lock(state.mutex);
-  if (state.failNext) {
-    state.failNext = false;
-    const std::wstring message = state.failMessage;
-    lock.unlock();
+#ifdef MINIHOST_TEST_SEAMS
+  std::wstring message;
+  if (minihost::seam::PreferenceQueryFails(message)) {
     minihost::RecordError(error, message);
     return false;
   }
+#endif
+  PreferenceState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
   if (scopedSettings != nullptr) {
     for (auto setting = scopedSettings->rbegin(); setting != scopedSettings->rend(); ++setting) {
       if (Folded(setting->category) == Folded(category) && Folded(setting->key) == Folded(key)) {
@@ -193,8 +193,6 @@ void ClearPreferences() {
   PreferenceState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.values.clear();
-  state.failNext = false;
-  state.failMessage.clear();
 }
 
 bool ReadPreferenceFile(const std::string& path, std::vector<PreferenceSetting>& settings,
@@ -293,13 +291,6 @@ PreferenceCheck CheckPreference(const PreferenceSetting& setting, std::wstring& 
     return PreferenceCheck::Unreadable;
   }
   return PreferenceCheck::Readable;
-}
-
-void FailNextPreferenceQuery(const std::wstring& message) {
-  PreferenceState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.failNext = true;
-  state.failMessage = message;
 }
 
 }  // namespace minihost

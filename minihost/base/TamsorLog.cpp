@@ -1,5 +1,5 @@
-// Log channels: a process-wide level threshold, warnings to standard error,
-// and captures that keep what was logged.
+// Log channels: a process-wide level threshold and warnings to standard error
+// or a sink; the build for tests also hands each warning to its captures.
 
 #include "host/TamsorLog.h"
 
@@ -11,18 +11,17 @@
 
 #include "minihost/base/Logging.h"
 #include "minihost/base/Utf8.h"
-#include "minihost/testing/LogCapture.h"
+#ifdef MINIHOST_TEST_SEAMS
+#include "minihost/base/LogSeam.h"
+#endif
 
 namespace {
 
 std::atomic<int> threshold{TamsorLog::LevelWarning};
 
-typedef std::vector<std::pair<std::wstring, std::wstring>> Warnings;
-
 struct LogState {
   std::mutex mutex;
   std::map<std::wstring, int> channelsCreated;
-  std::map<const minihost::LogCapture*, Warnings> captures;
   minihost::LogSink sink;
 };
 
@@ -56,7 +55,9 @@ void Log::LogWarning(const std::wstring& message) {
                  minihost::ToUtf8(message).c_str());
     std::fflush(stderr);
   }
-  for (auto& capture : state.captures) capture.second.emplace_back(name_, message);
+#ifdef MINIHOST_TEST_SEAMS
+  minihost::seam::WarningLogged(name_, message);
+#endif
 }
 
 }  // namespace TamsorLog
@@ -69,24 +70,6 @@ void SetLogSink(LogSink sink) {
   LogState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.sink = std::move(sink);
-}
-
-LogCapture::LogCapture() {
-  LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.captures[this];
-}
-
-LogCapture::~LogCapture() {
-  LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.captures.erase(this);
-}
-
-std::vector<std::pair<std::wstring, std::wstring>> LogCapture::Warnings() const {
-  LogState& state = State();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.captures[this];
 }
 
 int LogChannelsCreated(const std::wstring& name) {

@@ -7,37 +7,27 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 
 #include "minihost/files/OutputSet.h"
 #include "minihost/files/SaveSignals.h"
-#include "minihost/testing/FileFaults.h"
+#ifdef MINIHOST_TEST_SEAMS
+#include "minihost/files/FileFaultSeam.h"
+#endif
 
 namespace minihost {
 
 namespace {
 
-struct RenameFaults {
-  std::mutex mutex;
-  int renames = 0;   // forward renames of commits in this process
-  int faultAt = -1;  // absolute number of the one that fails, -1: none
-  int faultErrno = 0;
-};
-
-RenameFaults& Faults() {
-  static RenameFaults* faults = new RenameFaults;
-  return *faults;
-}
-
+// True when the build for tests is to fail this forward rename (errno set).
 bool InjectedRenameFault() {
-  RenameFaults& faults = Faults();
-  std::lock_guard<std::mutex> lock(faults.mutex);
-  const bool fails = faults.renames++ == faults.faultAt;
-  if (fails) {
-    errno = faults.faultErrno;
-    faults.faultAt = -1;
+#ifdef MINIHOST_TEST_SEAMS
+  int errnoValue = 0;
+  if (seam::RenameFails(errnoValue)) {
+    errno = errnoValue;
+    return true;
   }
-  return fails;
+#endif
+  return false;
 }
 
 // What name holds: nothing (0), or its file type bits.
@@ -234,19 +224,6 @@ bool CommitSet(const std::vector<CommitFile>& files, const std::vector<StaleFile
   for (OutputDirectory* directory : directories) directory->Unlock();
   errno = error;
   return committed;
-}
-
-void InjectRenameFault(int failAtRename, int errnoValue) {
-  RenameFaults& faults = Faults();
-  std::lock_guard<std::mutex> lock(faults.mutex);
-  faults.faultAt = failAtRename >= 0 ? faults.renames + failAtRename : -1;
-  faults.faultErrno = errnoValue;
-}
-
-int RenamesSoFar() {
-  RenameFaults& faults = Faults();
-  std::lock_guard<std::mutex> lock(faults.mutex);
-  return faults.renames;
 }
 
 }  // namespace minihost

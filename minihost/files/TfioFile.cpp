@@ -1,5 +1,5 @@
-// The file layer: C stdio under wide paths (as UTF-8), with injectable write
-// faults. Inside a save, files opened for writing are the save's pending files
+// The file layer: C stdio under wide paths (as UTF-8); the build for tests
+// fails its writes and closes on demand. Inside a save, files opened for writing are the save's pending files
 // and every query sees them in place of what is on disk.
 
 #include "host/TfioFile.h"
@@ -10,14 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/StreamOutput.h"
 #include "minihost/files/WriteTap.h"
-#include "minihost/testing/FileFaults.h"
+#ifdef MINIHOST_TEST_SEAMS
+#include "minihost/files/FileFaultSeam.h"
+#endif
 
 struct tfio_File {
   FILE* stream;
@@ -26,32 +27,6 @@ struct tfio_File {
 };
 
 namespace {
-
-struct FaultState {
-  std::mutex mutex;
-  int writes = 0;    // tfio_fwrite calls in this process
-  int faultAt = -1;  // absolute number of the call that writes short, -1: none
-  int faultErrno = 0;
-  int closeFaultErrno = 0;  // non-zero: the next tfio_fclose fails with it
-};
-
-FaultState& Faults() {
-  static FaultState* state = new FaultState;
-  return *state;
-}
-
-// True when this write call is the one that must fail.
-bool NextWriteFails(int& errnoValue) {
-  FaultState& state = Faults();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  const bool fails = state.writes == state.faultAt;
-  ++state.writes;
-  if (fails) {
-    errnoValue = state.faultErrno;
-    state.faultAt = -1;
-  }
-  return fails;
-}
 
 bool StatPath(const wchar_t* path, struct stat& info) {
   return path != nullptr && ::stat(minihost::saveset::ReadPath(path).c_str(), &info) == 0;
@@ -118,14 +93,16 @@ size_t tfio_fwrite(const void* data, size_t size, size_t count, tfio_File* file)
     errno = EINVAL;
     return 0;
   }
+#ifdef MINIHOST_TEST_SEAMS
   int errnoValue = 0;
-  if (NextWriteFails(errnoValue)) {
+  if (minihost::seam::WriteFails(errnoValue)) {
     // A short write, as a full disk gives: half the items reach the file.
     const size_t written = std::fwrite(data, size, count / 2, file->stream);
     errno = errnoValue != 0 ? errnoValue : EIO;
     minihost::saveset::RecordFailure(file->path, errno);
     return written;
   }
+#endif
   if (minihost::saveset::FileSizeExceeded()) {
     errno = EFBIG;
     minihost::saveset::RecordFailure(file->path, errno);
@@ -159,15 +136,13 @@ int tfio_fclose(tfio_File* file) {
     return EOF;
   }
   int status = std::fclose(file->stream);
-  {
-    FaultState& state = Faults();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (state.closeFaultErrno != 0) {
-      errno = state.closeFaultErrno;
-      state.closeFaultErrno = 0;
-      status = EOF;
-    }
+#ifdef MINIHOST_TEST_SEAMS
+  int errnoValue = 0;
+  if (minihost::seam::CloseFails(errnoValue)) {
+    errno = errnoValue;
+    status = EOF;
   }
+#endif
   if (status != 0) minihost::saveset::RecordFailure(file->path, errno);
   delete file;
   return status;
@@ -206,35 +181,3 @@ int tfio_FileUnlink(const wchar_t* path, TerrErrorReportHandle error) {
 }
 
 }  // extern "C"
-
-namespace minihost {
-
-void InjectWriteFault(int failAtWrite, int errnoValue) {
-  FaultState& state = Faults();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.faultAt = failAtWrite >= 0 ? state.writes + failAtWrite : -1;
-  state.faultErrno = errnoValue;
-}
-
-void ClearFileFaults() {
-  FaultState& state = Faults();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.faultAt = -1;
-  state.faultErrno = 0;
-  state.closeFaultErrno = 0;
-  InjectRenameFault(-1, 0);
-}
-
-void InjectCloseFault(int errnoValue) {
-  FaultState& state = Faults();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  state.closeFaultErrno = errnoValue;
-}
-
-int WritesSoFar() {
-  FaultState& state = Faults();
-  std::lock_guard<std::mutex> lock(state.mutex);
-  return state.writes;
-}
-
-}  // namespace minihost

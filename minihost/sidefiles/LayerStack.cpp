@@ -13,10 +13,12 @@
 #include "host/TfioFile.h"
 #include "minihost/base/ErrorReports.h"
 #include "minihost/files/SaveSet.h"
-#include "minihost/sidefiles/AuxCallSeam.h"
 #include "minihost/sidefiles/ImageHeader.h"
 #include "minihost/sidefiles/LayerStackRecord.h"
 #include "minihost/sidefiles/MaskFile.h"
+#ifdef MINIHOST_TEST_SEAMS
+#include "minihost/sidefiles/AuxCallSeam.h"
+#endif
 
 struct tint_Init {
   int unused = 0;
@@ -39,11 +41,16 @@ namespace {
 
 bool Pending(TerrErrorReportHandle error) { return error != nullptr && *error != nullptr; }
 
-bool Failed(const char* call, TerrErrorReportHandle error) {
+// True (with the report left) when the build for tests is to fail call.
+bool Failed([[maybe_unused]] const char* call, [[maybe_unused]] TerrErrorReportHandle error) {
+#ifdef MINIHOST_TEST_SEAMS
   std::wstring message;
-  if (!minihost::TakeAuxFault(call, message)) return false;
-  minihost::RecordError(error, message);
-  return true;
+  if (minihost::seam::TakeAuxFault(call, message)) {
+    minihost::RecordError(error, message);
+    return true;
+  }
+#endif
+  return false;
 }
 
 // The band count GDAL shows for the file (a save's pending file while the save

@@ -12,13 +12,15 @@
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/rasters/ProjectionForms.h"
-#include "minihost/sidefiles/AuxCallSeam.h"
 #include "minihost/sidefiles/FileStatistics.h"
 #include "minihost/sidefiles/GeoreferencingRecords.h"
 #include "minihost/sidefiles/HostParameters.h"
 #include "minihost/sidefiles/ImageHeader.h"
 #include "minihost/sidefiles/LayerStackRecord.h"
 #include "minihost/sidefiles/MaskFile.h"
+#ifdef MINIHOST_TEST_SEAMS
+#include "minihost/sidefiles/AuxCallSeam.h"
+#endif
 
 using tamsor::raster::CreatableGridCoverageFormatTSTK;
 
@@ -26,11 +28,13 @@ namespace {
 
 const char kFile[] = "CreatableGridCoverageFormatTSTK";
 
-// Raises an injected failure of call, and refuses an empty source.
-void Enter(TerrException& error, const char* call,
+// Refuses an empty source; the build for tests raises the failure a test asked call for.
+void Enter(TerrException& error, [[maybe_unused]] const char* call,
            const boost::shared_ptr<tgrid::GriddedDataSource>& source) {
+#ifdef MINIHOST_TEST_SEAMS
   std::wstring message;
-  if (minihost::TakeAuxFault(call, message)) error.Throw(__LINE__, message.c_str());
+  if (minihost::seam::TakeAuxFault(call, message)) error.Throw(__LINE__, message.c_str());
+#endif
   if (!source) error.Throw(__LINE__, "GriddedDataSource is empty.");
 }
 
@@ -118,7 +122,9 @@ void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
     ParameterMap parameters) {
   TerrException error(kFile,
                       "tamsor::raster::CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids");
-  minihost::RecordStatisticsParameters(parameters);
+#ifdef MINIHOST_TEST_SEAMS
+  minihost::seam::RecordStatisticsParameters(parameters);
+#endif
   Enter(error, "TransferStatisticsAndPyramids", source);
   tstk_LayerStackS& layers = StackOf(error, stack);
   bool pyramids = false;

@@ -66,7 +66,7 @@ tamsor::raster::ParameterMap LastStatisticsParameters() {
   return State().statisticsParameters;
 }
 
-bool TakeAuxFault(const std::string& name, std::wstring& message) {
+bool seam::TakeAuxFault(const std::string& name, std::wstring& message) {
   std::lock_guard<std::mutex> lock(State().mutex);
   State().calls.push_back(name);
   auto found = State().faults.find(name);
@@ -76,7 +76,7 @@ bool TakeAuxFault(const std::string& name, std::wstring& message) {
   return true;
 }
 
-void RecordStatisticsParameters(const tamsor::raster::ParameterMap& parameters) {
+void seam::RecordStatisticsParameters(const tamsor::raster::ParameterMap& parameters) {
   std::lock_guard<std::mutex> lock(State().mutex);
   State().statisticsParameters = parameters;
 }

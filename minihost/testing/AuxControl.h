@@ -1,7 +1,7 @@
 #pragma once
 // Controls of the minimal host's layer stacks and auxiliary transfers for
 // tests: failures on demand and a record of the calls made. Implemented in
-// AuxControl.cpp, beside the host side of the seam (sidefiles/AuxCallSeam.h).
+// AuxControl.cpp, which answers the host side of the seam (sidefiles/AuxCallSeam.h).
 
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #pragma once
-// File-layer faults for tests. Implemented in files/TfioFile.cpp.
+// File-layer faults for tests, asked for by the file layer through
+// files/FileFaultSeam.h. Implemented in FileFaults.cpp.
 
 namespace minihost {
 
@@ -12,7 +13,7 @@ int WritesSoFar();
 // the data still buffered cannot be flushed to a full disk.
 void InjectCloseFault(int errnoValue);
 
-// Faults of a commit (implemented in files/SetCommit.cpp): its rename number
+// Faults of a commit: its rename number
 // failAtRename (0-based, counted over every commit from now on, one per file
 // put in place or stale file moved aside) fails with errnoValue.
 void InjectRenameFault(int failAtRename, int errnoValue);

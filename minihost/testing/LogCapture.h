@@ -1,5 +1,6 @@
 #pragma once
-// Capture of logged warnings for tests. Implemented in base/TamsorLog.cpp.
+// Capture of logged warnings for tests, handed over by the log through
+// base/LogSeam.h. Implemented in LogCapture.cpp.
 
 #include <string>
 #include <utility>

@@ -1,5 +1,6 @@
 #pragma once
-// Preference faults for tests. Implemented in base/Preferences.cpp.
+// Preference faults for tests, asked for by the preference queries through
+// base/PreferenceSeam.h. Implemented in PreferenceFaults.cpp.
 
 #include <string>
 
