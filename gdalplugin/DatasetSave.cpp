@@ -56,7 +56,7 @@ void PrepareProcessForSaves() {
   static std::once_flag prepared;
   std::call_once(prepared, [] {
     minihost::DecodeJpegsAsTheyAreWritten();
-    minihost::HandleSaveSignalsLeftToDefault();
+    minihost::HandleSaveSignals();
   });
 }
 

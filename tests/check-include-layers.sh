@@ -17,7 +17,7 @@ allowed() {  # folder -> the minihost folders it may include
     testing) echo "base files rasters statistics jpegfile sidefiles testing" ;;
   esac
 }
-seams='minihost/base/TamsorLog.cpp minihost/base/Preferences.cpp minihost/files/TfioFile.cpp minihost/files/SetCommit.cpp'
+seams='minihost/base/TamsorLog.cpp minihost/base/Preferences.cpp minihost/files/TfioFile.cpp minihost/files/SetCommit.cpp minihost/files/OutputDirectory.cpp'
 while IFS=: read -r file _ include; do
   target=$(sed -E 's/.*"minihost\/([a-z]+)\/.*/\1/' <<<"$include")
   case $file in

@@ -122,7 +122,8 @@ bool CheckOutputSet(const InputFiles& inputs, const std::wstring& output, std::w
     }
   }
   struct stat device;
-  if (::stat(ToUtf8(output).c_str(), &device) == 0 && !S_ISREG(device.st_mode) && !S_ISDIR(device.st_mode))
+  if (::lstat(ToUtf8(output).c_str(), &device) == 0 && !S_ISREG(device.st_mode) && !S_ISDIR(device.st_mode) &&
+      !S_ISLNK(device.st_mode))
     return true;  // a device or FIFO gets the image alone
   for (const std::wstring& path : set.Files()) {
     const std::string input = inputs.Holding(ToUtf8(path));
