@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -102,6 +103,17 @@ int WriteProtection(int directory, const std::string& name, const struct stat& i
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
 }
 
+// Names compared as a file system that folds case (exFAT, FAT) does, so that
+// no spelling of another dataset's name is missed.
+bool FoldedEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
 // A .prj is named by the stem alone, so another dataset of that stem (photo.jpg
 // beside photo.png) may own it: any other entry "<stem>.*" does (its name goes
 // to other, the shortest such one). True with other empty when the directory
@@ -118,9 +130,9 @@ bool AnotherDatasetMayOwn(const OutputDirectory& directory, const std::string& p
   }
   while (const dirent* entry = ::readdir(entries)) {
     const std::string name = entry->d_name;
-    if (name == prjName || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (FoldedEqual(name, prjName) || !FoldedEqual(name.substr(0, prefix.size()), prefix)) continue;
     bool isOurs = false;
-    for (const std::wstring& path : ours) isOurs = isOurs || NameOf(ToUtf8(path)) == name;
+    for (const std::wstring& path : ours) isOurs = isOurs || FoldedEqual(NameOf(ToUtf8(path)), name);
     if (!isOurs && (other.empty() || name.size() < other.size())) other = name;
   }
   ::closedir(entries);
