@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <map>
+
 #include "minihost/base/Utf8.h"
+#include "minihost/files/OutputDirectory.h"
+#include "minihost/files/OutputGuard.h"
 #include "minihost/files/OutputSet.h"
 #include "minihost/files/StreamOutput.h"
 
@@ -33,6 +38,12 @@ OutputCheck::Kind KindOfName(const std::string& output) {
       (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode)))
     return OutputCheck::Device;
   return OutputCheck::File;
+}
+
+std::string Folded(const std::string& path) {
+  std::string folded = path;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
 }
 
 }  // namespace
@@ -68,4 +79,33 @@ std::vector<std::string> OutputSetNames(const std::string& output) {
   for (const std::wstring& file : minihost::OutputSet(minihost::FromUtf8(output)).Files())
     names.push_back(minihost::ToUtf8(file));
   return names;
+}
+
+std::string BatchNameClash(const std::vector<std::pair<std::string, std::string>>& saves) {
+  std::map<std::pair<dev_t, ino_t>, std::string> byFile;
+  std::map<std::string, std::string> inputByFolded, outputByFolded;
+  int folds = -1;  // unknown until two outputs differ in case alone
+  for (const auto& save : saves) {
+    struct stat info;
+    std::string twice;
+    if (::stat(save.first.c_str(), &info) == 0) {
+      auto taken = byFile.emplace(std::make_pair(info.st_dev, info.st_ino), save.first);
+      if (!taken.second) twice = taken.first->second;
+    }
+    auto folded = inputByFolded.emplace(Folded(save.first), save.first);
+    if (twice.empty() && !folded.second && minihost::SameFile(folded.first->second, save.first))
+      twice = folded.first->second;
+    if (!twice.empty()) {
+      return twice == save.first ? "'" + save.first + "' is named twice"
+                                 : "'" + twice + "' and '" + save.first + "' name the same input";
+    }
+    auto output = outputByFolded.emplace(Folded(save.second), save.second);
+    if (!output.second) {
+      if (folds < 0) folds = minihost::FoldsCase(minihost::DirectoryOf(save.second)) ? 1 : 0;
+      if (folds == 1)
+        return "'" + output.first->second + "' and '" + save.second +
+               "' are one name where they would be saved: its file system ignores case";
+    }
+  }
+  return std::string();
 }

@@ -3,6 +3,7 @@
 // ends follows, before anything is read or written.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SavePlan.h"
@@ -32,3 +33,9 @@ bool IsStandardOutput(const std::string& output);
 // Every file a save to output would write (the image and its side files), as
 // UTF-8 names: two saves whose lists share a name cannot both be made.
 std::vector<std::string> OutputSetNames(const std::string& output);
+
+// Why saves (input, output) cannot be made together as named: an input named
+// twice, however spelled (a link, another path, another case where the file
+// system folds it), or two outputs that their directory's file system folds
+// into one name. Empty when none.
+std::string BatchNameClash(const std::vector<std::pair<std::string, std::string>>& saves);

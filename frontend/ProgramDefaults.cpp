@@ -30,7 +30,7 @@ void PrepareLibraryForSaves() {
   static std::once_flag prepared;
   std::call_once(prepared, [] {
     minihost::DecodeJpegsAsTheyAreWritten();
-    minihost::HandleSaveSignalsLeftToDefault();
+    minihost::HandleSaveSignals();
   });
 }
 

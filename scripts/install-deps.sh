@@ -19,6 +19,8 @@ packages=(
   locales
   python3-pytest python3-numpy python3-gdal python3-rasterio python3-qgis python3-distributed
   zip
+  # Saves onto FUSE file systems and loop devices (the save-safety tests, as root).
+  exfat-fuse exfatprogs fusefat dosfstools bindfs fuse3 util-linux attr acl
 )
 
 # The 32-bit x86 build. GDAL is left out: libgdal-dev:i386 cannot be installed

@@ -11,4 +11,15 @@ bool CloseFails(int& errnoValue);
 // Counts a rename of a commit; true when it is to fail, with its errno.
 bool RenameFails(int& errnoValue);
 
+// False when a commit is to take the way of a file system without
+// RENAME_EXCHANGE (or also without hard links).
+bool ExchangeAllowed();
+bool LinkAllowed();
+// Called with each step's name ("link aside", "move aside", "rename in")
+// just before a commit takes it.
+void CommitStep(const char* step);
+
+// How long a save waits for another process's lock on its directory.
+int DirectoryLockWaitMilliseconds(int usual);
+
 }  // namespace minihost::seam

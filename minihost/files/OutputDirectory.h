@@ -33,19 +33,32 @@ class OutputDirectory {
   // that only takes paths (GDAL, streams).
   std::string PathTo(const std::string& name) const;
 
-  // Creates a new temporary file (mode 0666 under the umask, or mode when
-  // not 0) and returns a descriptor open for writing on it; its name goes to
-  // name and lock holds a second descriptor that keeps it marked as a live
-  // save's file until closed. -1 with errno set on failure.
-  int CreateTemporary(mode_t mode, std::string& name, int& lock);
+  // Creates a new temporary file with mode (under the umask) and returns a
+  // descriptor open for writing on it; its name goes to name, lock holds a
+  // second descriptor that keeps it marked as a live save's file until
+  // closed, and slot its place among the files the save signal handlers
+  // remove (registered before any handler can miss it). -1 with errno set
+  // on failure.
+  int CreateTemporary(mode_t mode, std::string& name, int& lock, int& slot);
 
   // Exclusive for a commit into this directory; released by Unlock or the
-  // destructor.
-  void Lock();
+  // destructor. A lock another process holds (a user's flock) is waited for
+  // a bounded time, with a warning; false with errno EWOULDBLOCK after it.
+  bool Lock();
   void Unlock();
+
+  // False when the directory can be written but not read: a save there can
+  // neither lock it, nor clean it, nor sync it.
+  bool Readable() const { return lockable_; }
+
+  // Puts the older file kept at aside (see OutputSet::AsideName) back at its
+  // name when that was left empty, else removes it. Only while no commit
+  // into the directory can be running (it is locked, or cannot be).
+  void RestoreOlderFile(const std::string& aside);
 
  private:
   OutputDirectory(int fd, std::string path, dev_t device, ino_t inode);
+  bool LockAs(int operation);
   void RemoveDeadTemporaries();
 
   int fd_;

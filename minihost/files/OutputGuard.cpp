@@ -1,9 +1,13 @@
 #include "minihost/files/OutputGuard.h"
 
 #include <cpl_string.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gdal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -88,7 +92,56 @@ void AddBackingFiles(const std::string& name, std::vector<std::string>& files, i
   }
 }
 
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// True when directory lists an entry spelled exactly name.
+bool Listed(const std::string& directory, const std::string& name) {
+  DIR* entries = ::opendir(directory.c_str());
+  if (entries == nullptr) return true;
+  bool listed = false;
+  while (const dirent* entry = ::readdir(entries)) listed = listed || name == entry->d_name;
+  ::closedir(entries);
+  return listed;
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(DirectoryOf(a).c_str(), &first) == 0 && ::stat(DirectoryOf(b).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 }  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return a == b;
+  if (first.st_dev == second.st_dev && first.st_ino == second.st_ino) return true;
+  // Two spellings that both resolve, of which one is no entry of its own: folded together.
+  const std::string nameA = NameOf(a), nameB = NameOf(b);
+  return first.st_dev == second.st_dev && nameA != nameB && EqualIgnoringCase(nameA, nameB) &&
+         SameDirectory(a, b) && (!Listed(DirectoryOf(a), nameA) || !Listed(DirectoryOf(b), nameB));
+}
+
+bool FoldsCase(const std::string& directory) {
+  const std::string probe = directory + "/.~case-probe-" + std::to_string(::getpid());
+  std::string folded = probe;
+  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  folded = directory + folded.substr(directory.size());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  struct stat info;
+  const bool folds = ::lstat(folded.c_str(), &info) == 0;
+  ::unlink(probe.c_str());
+  return folds;
+}
 
 void InputFiles::Add(const std::string& input) {
   std::vector<std::string> names = {input};
@@ -107,6 +160,9 @@ std::string InputFiles::Holding(const std::string& path) const {
   for (const File& file : files_) {
     if (file.device == info.st_dev && file.inode == info.st_ino) return file.name;
   }
+  for (const File& file : files_) {
+    if (file.device == info.st_dev && SameFile(path, file.name)) return file.name;
+  }
   return std::string();
 }
 
@@ -122,7 +178,8 @@ bool CheckOutputSet(const InputFiles& inputs, const std::wstring& output, std::w
     }
   }
   struct stat device;
-  if (::stat(ToUtf8(output).c_str(), &device) == 0 && !S_ISREG(device.st_mode) && !S_ISDIR(device.st_mode))
+  if (::lstat(ToUtf8(output).c_str(), &device) == 0 && !S_ISREG(device.st_mode) && !S_ISDIR(device.st_mode) &&
+      !S_ISLNK(device.st_mode))
     return true;  // a device or FIFO gets the image alone
   for (const std::wstring& path : set.Files()) {
     const std::string input = inputs.Holding(ToUtf8(path));

@@ -16,7 +16,8 @@ class InputFiles {
  public:
   void Add(const std::string& input);
   // The name of the input file that path (UTF-8) is, also through a hard or
-  // symbolic link; empty when it is none of them.
+  // symbolic link, or another spelling that the file system folds to it
+  // (exFAT, FAT); empty when it is none of them.
   std::string Holding(const std::string& path) const;
 
  private:
@@ -27,6 +28,15 @@ class InputFiles {
   };
   std::vector<File> files_;
 };
+
+// True when the UTF-8 paths a and b name one file: the same device and
+// inode, or names in one directory that differ in case alone where the file
+// system folds them together (its inode numbers may differ by spelling).
+bool SameFile(const std::string& a, const std::string& b);
+
+// True when directory's file system takes names that differ in case alone
+// for one name (tried with a short-lived file of ours in it).
+bool FoldsCase(const std::string& directory);
 
 // False with a message naming both files when a file of the output set of a
 // save to output (see OutputSet) is one of inputs' files; also when a name of

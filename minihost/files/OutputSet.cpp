@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -15,6 +17,21 @@ namespace minihost {
 namespace {
 
 const char kTemporaryPrefix[] = ".~save-";
+const char kAsidePrefix[] = ".~older-";
+
+// Eight hexadecimal digits that a name of ours carries for the rest of it
+// (FNV-1a under a key of this program's), so that no user's file is taken
+// for one by chance.
+std::string Check(const std::string& text) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char c : std::string("rasterexport save\n") + text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
+  return digits;
+}
 
 }  // namespace
 
@@ -66,26 +83,49 @@ std::string OutputSet::TemporaryName() {
   char name[64];
   std::snprintf(name, sizeof name, "%s%x-%x-%x", kTemporaryPrefix, static_cast<unsigned>(::getpid()), salt,
                 counter++);
-  return name;
+  return name + ("-" + Check(name));
 }
 
 bool OutputSet::IsTemporaryName(const std::string& name) {
   const size_t prefix = sizeof kTemporaryPrefix - 1;
   if (name.compare(0, prefix, kTemporaryPrefix) != 0) return false;
-  // Three groups of hexadecimal digits joined by '-'.
+  // Four groups of hexadecimal digits joined by '-', the last the check of the rest.
   int groups = 1;
   bool digit = false;
+  size_t lastDash = 0;
   for (size_t i = prefix; i < name.size(); ++i) {
     if (std::isxdigit(static_cast<unsigned char>(name[i]))) {
       digit = true;
     } else if (name[i] == '-' && digit) {
       ++groups;
       digit = false;
+      lastDash = i;
     } else {
       return false;
     }
   }
-  return groups == 3 && digit;
+  return groups == 4 && digit && name.substr(lastDash + 1) == Check(name.substr(0, lastDash));
+}
+
+std::string OutputSet::CompanionOf(const std::string& name) {
+  for (size_t dot = name.find('.', 1); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+    if (IsTemporaryName(name.substr(0, dot))) return name.substr(0, dot);
+  }
+  return std::string();
+}
+
+std::string OutputSet::AsideName(const std::string& name) {
+  const std::string aside = kAsidePrefix + Check(name) + "-" + name;
+  return aside.size() <= NAME_MAX ? aside : std::string();
+}
+
+std::string OutputSet::OlderFileOf(const std::string& aside) {
+  const size_t prefix = sizeof kAsidePrefix - 1;
+  const size_t dash = aside.find('-', prefix);
+  if (aside.compare(0, prefix, kAsidePrefix) != 0 || dash == std::string::npos || dash + 1 >= aside.size())
+    return std::string();
+  const std::string name = aside.substr(dash + 1);
+  return aside.substr(prefix, dash - prefix) == Check(name) ? name : std::string();
 }
 
 }  // namespace minihost

@@ -40,10 +40,22 @@ class OutputSet {
   static std::wstring ProjectionFileOf(const std::wstring& dataset);
 
   // A fresh name for a temporary file of a save, unique to this process,
-  // hidden, and no longer than a name that can be saved.
+  // hidden, and no longer than a name that can be saved. It ends in a check
+  // of the rest, so a user's file does not look like one by chance.
   static std::string TemporaryName();
   // True when a directory entry's name is one TemporaryName gives.
   static bool IsTemporaryName(const std::string& name);
+  // The temporary that a library's file beside it is named for ("<temporary>
+  // .aux.xml", "<temporary>.msk"); empty when name is none.
+  static std::string CompanionOf(const std::string& name);
+
+  // Where a commit that can neither exchange nor link keeps the older file
+  // of name while the new one is renamed in: a hidden name that says whose
+  // file it is, so that a later save puts it back when name was left empty.
+  // Empty when no such name fits.
+  static std::string AsideName(const std::string& name);
+  // The name whose older file an aside name holds; empty when name is none.
+  static std::string OlderFileOf(const std::string& aside);
 
  private:
   std::wstring output_, world_, projection_, aux_, mask_;

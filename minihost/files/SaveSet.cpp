@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -49,6 +50,7 @@ thread_local Save* current = nullptr;
 struct Failure {
   std::wstring path;
   int errorNumber = 0;
+  std::wstring text;  // in place of the system's reason, when set
 };
 thread_local Failure failure;
 
@@ -101,10 +103,24 @@ int WriteProtection(int directory, const std::string& name, const struct stat& i
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
 }
 
+// Names compared as a file system that folds case (exFAT, FAT) does, so that
+// no spelling of another dataset's name is missed.
+bool FoldedEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
 // A .prj is named by the stem alone, so another dataset of that stem (photo.jpg
-// beside photo.png) may own it: any other entry "<stem>.*" keeps it.
+// beside photo.png) may own it: any other entry "<stem>.*" does (its name goes
+// to other, the shortest such one). True with other empty when the directory
+// cannot be listed.
 bool AnotherDatasetMayOwn(const OutputDirectory& directory, const std::string& prjName,
-                          const std::vector<std::wstring>& ours) {
+                          const std::vector<std::wstring>& ours, std::string& other) {
+  other.clear();
   const std::string prefix = prjName.substr(0, prjName.size() - 3);  // "<stem>."
   const int listing = ::openat(directory.Descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
@@ -112,16 +128,57 @@ bool AnotherDatasetMayOwn(const OutputDirectory& directory, const std::string& p
     if (listing >= 0) ::close(listing);
     return true;
   }
-  bool owned = false;
   while (const dirent* entry = ::readdir(entries)) {
     const std::string name = entry->d_name;
-    if (name == prjName || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (FoldedEqual(name, prjName) || !FoldedEqual(name.substr(0, prefix.size()), prefix)) continue;
     bool isOurs = false;
-    for (const std::wstring& path : ours) isOurs = isOurs || NameOf(ToUtf8(path)) == name;
-    if (!isOurs) owned = true;
+    for (const std::wstring& path : ours) isOurs = isOurs || FoldedEqual(NameOf(ToUtf8(path)), name);
+    if (!isOurs && (other.empty() || name.size() < other.size())) other = name;
   }
   ::closedir(entries);
-  return owned;
+  return !other.empty();
+}
+
+bool SameContents(int directory, const std::string& a, const std::string& b) {
+  const int fds[2] = {::openat(directory, a.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC),
+                      ::openat(directory, b.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  bool same = fds[0] >= 0 && fds[1] >= 0;
+  std::string contents[2];
+  for (int i = 0; i < 2 && same; ++i) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[i], buffer, sizeof buffer)) > 0)
+      contents[i].append(buffer, static_cast<size_t>(n));
+    same = n == 0;
+  }
+  for (int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+  return same && contents[0] == contents[1];
+}
+
+// The .prj of another image of the output's stem is that image's too: it is
+// not replaced by another coordinate system (the same one may be written).
+bool RefuseAnotherImagesProjection(Save& save) {
+  const OutputSet set(save.output);
+  const PendingFile* projection = Find(save, set.ProjectionFile());
+  if (projection == nullptr) return false;
+  const int directory = projection->directory->Descriptor();
+  struct stat older;
+  if (::fstatat(directory, projection->name.c_str(), &older, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(older.st_mode))
+    return false;
+  std::string other;
+  if (!AnotherDatasetMayOwn(*projection->directory, projection->name, set.Files(), other) || other.empty() ||
+      SameContents(directory, projection->temporary, projection->name))
+    return false;
+  failure.path = set.ProjectionFile();
+  failure.errorNumber = EEXIST;
+  failure.text = L"Refusing to replace " + set.ProjectionFile() + L": it is also the projection file of " +
+                 FromUtf8(DirectoryOf(ToUtf8(set.ProjectionFile())) + "/" + other) +
+                 L", and this save's coordinate system differs; save with -co PRJFILE=NO to leave it, "
+                 L"or under another name.";
+  return true;
 }
 
 // The names of the side files that an earlier export under the output's name
@@ -135,15 +192,25 @@ std::vector<StaleFile> StaleFiles(Save& save, std::vector<std::wstring>& paths) 
   for (const std::wstring& path : set.SideFiles()) {
     if (Find(save, path) != nullptr || IsDirect(save, path)) continue;
     const std::string name = NameOf(ToUtf8(path));
-    if (path == set.ProjectionFile() && AnotherDatasetMayOwn(*directory, name, set.Files())) continue;
+    std::string other;
+    if (path == set.ProjectionFile() && AnotherDatasetMayOwn(*directory, name, set.Files(), other)) continue;
     stale.push_back(StaleFile{directory, name});
     paths.push_back(path);
   }
   return stale;
 }
 
+void DiscardSave(Save& save) {
+  for (PendingFile& file : save.files) Remove(file);
+  save.files.clear();
+}
+
 bool CommitSave(Save& save) {
   if (save.files.empty()) return true;
+  if (RefuseAnotherImagesProjection(save)) {
+    DiscardSave(save);
+    return false;
+  }
   std::vector<CommitFile> files;
   for (const PendingFile& file : save.files)
     files.push_back(CommitFile{file.directory, file.temporary, file.name, file.lock});
@@ -168,11 +235,6 @@ bool CommitSave(Save& save) {
   }
   save.files.clear();
   return committed;
-}
-
-void DiscardSave(Save& save) {
-  for (PendingFile& file : save.files) Remove(file);
-  save.files.clear();
 }
 
 }  // namespace
@@ -229,41 +291,37 @@ int Create(const std::wstring& finalPath, Placement& placement, std::string& tem
       break;
   }
   const std::string path = ToUtf8(finalPath);
-  struct stat info;
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) return Fail(finalPath, EISDIR);
-  if (exists && !S_ISREG(info.st_mode)) {
-    placement = Placement::Direct;
-    save.direct.push_back(finalPath);
-    if (isOutput) save.outputIsDevice = true;
-    errno = 0;
-    return -1;
-  }
   const std::string name = NameOf(path);
   if (name.empty() || name == "." || name == "..") return Fail(finalPath, EISDIR);
   if (name.size() > NAME_MAX) return Fail(finalPath, ENAMETOOLONG);
   OutputDirectory* directory = DirectoryFor(save, DirectoryOf(path));
   if (directory == nullptr) return Fail(finalPath, errno);
-  // The name itself, never what a link there points to: the commit replaces the name.
+  // The name itself, never what a link there points to: the commit replaces
+  // a link as a link. Only a device, FIFO or socket at the name is written into.
   struct stat own;
-  mode_t mode = 0;
+  mode_t mode = 0666;
   if (::fstatat(directory->Descriptor(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(own.st_mode)) return Fail(finalPath, EISDIR);
+    if (!S_ISREG(own.st_mode) && !S_ISLNK(own.st_mode)) {
+      placement = Placement::Direct;
+      save.direct.push_back(finalPath);
+      if (isOutput) save.outputIsDevice = true;
+      errno = 0;
+      return -1;
+    }
     if (S_ISREG(own.st_mode)) {
       if (const int protection = WriteProtection(directory->Descriptor(), name, own))
         return Fail(finalPath, protection);
-      // A replaced file keeps its mode, as one overwritten in place does.
-      mode = own.st_mode & 07777;
+      // Private until the commit gives it the older file's mode (KeptAttributes.h).
+      mode = 0600;
     }
   }
   std::string temporary;
   int lock = -1;
-  // A signal between creating the temporary and registering it would leave it behind.
-  const savesignals::SignalsDeferred deferred;
-  const int fd = directory->CreateTemporary(mode, temporary, lock);
+  int slot = -1;
+  const int fd = directory->CreateTemporary(mode, temporary, lock, slot);
   if (fd < 0) return Fail(finalPath, errno);
-  save.files.push_back(PendingFile{finalPath, directory, name, temporary, lock,
-                                   savesignals::Register(directory->Descriptor(), temporary)});
+  save.files.push_back(PendingFile{finalPath, directory, name, temporary, lock, slot});
   temporaryPath = directory->PathTo(temporary);
   return fd;
 }
@@ -294,14 +352,17 @@ bool Withdraw(const std::wstring& finalPath) {
 
 void RecordFailure(const std::wstring& path, int errorNumber) {
   if (current != nullptr && failure.errorNumber != 0) return;
-  failure.path = path;
-  failure.errorNumber = errorNumber;
+  failure = Failure{path, errorNumber, std::wstring()};
 }
 
 bool FileSizeExceeded() { return savesignals::FileSizeExceeded(); }
 
 std::wstring FailureText() {
   if (failure.errorNumber == 0) return std::wstring();
+  if (!failure.text.empty()) return failure.text;
+  // The only lock a save waits for is its directory's (OutputDirectory::Lock).
+  if (failure.errorNumber == EWOULDBLOCK)
+    return failure.path + L": another process holds a lock on its directory";
   return failure.path + L": " + FromUtf8(std::strerror(failure.errorNumber));
 }
 

@@ -21,6 +21,7 @@ namespace {
 struct Temporary {
   int directory;
   std::string name;
+  pid_t owner;  // a forked child inherits the slots, not the files
 };
 
 constexpr int kSlots = 512;
@@ -39,19 +40,31 @@ sigset_t HandledSignals() {
   return set;
 }
 
-// Async-signal-safe: atomic exchanges and unlinkat only. The slots taken
-// here are left allocated; the process is about to end.
+// Async-signal-safe: atomic exchanges, getpid and unlinkat only. The slots
+// taken here are left allocated; the process is about to end.
 void RemoveEveryPendingFile() {
+  const pid_t self = ::getpid();
   for (std::atomic<Temporary*>& slot : slots) {
-    if (Temporary* file = slot.exchange(nullptr)) ::unlinkat(file->directory, file->name.c_str(), 0);
+    Temporary* file = slot.exchange(nullptr);
+    if (file != nullptr && file->owner == self) ::unlinkat(file->directory, file->name.c_str(), 0);
   }
+}
+
+// Until the threads inside a SignalsDeferred step (creating and registering
+// a file) are out of it; bounded, so that a stuck one cannot keep the
+// process alive.
+void AwaitDeferringSteps() {
+  const struct timespec pause = {0, 1000000};
+  for (int i = 0; i < 2000 && deferring.load() > 0; ++i) ::nanosleep(&pause, nullptr);
 }
 
 // Cleans up once, then ends the process by the signal's default action. A
 // signal handled on another thread meanwhile returns at once: this one ends
-// the process when the clean-up is done.
+// the process when the clean-up is done. A step that began before the clean-up
+// finishes first (SignalsDeferred sees `ending` and none begins after it).
 void EndWith(int signal) {
   if (ending.exchange(true)) return;
+  AwaitDeferringSteps();
   RemoveEveryPendingFile();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -72,10 +85,20 @@ void OnTerminatingSignal(int signal) {
 
 void OnFileSizeSignal(int) { fileSizeExceeded = 1; }
 
+// A forked child starts with no pending file and no step under way.
+void ForgetInChild() {
+  for (std::atomic<Temporary*>& slot : slots) delete slot.exchange(nullptr);
+  deferring.store(0);
+  deferredSignal.store(0);
+  ending.store(false);
+}
+
 }  // namespace
 
 int Register(int directory, const std::string& name) {
-  Temporary* file = new Temporary{directory, name};
+  static const int forgetsAtFork = pthread_atfork(nullptr, nullptr, &ForgetInChild);
+  (void)forgetsAtFork;
+  Temporary* file = new Temporary{directory, name, ::getpid()};
   for (int i = 0; i < kSlots; ++i) {
     Temporary* expected = nullptr;
     if (slots[i].compare_exchange_strong(expected, file)) return i;
@@ -90,9 +113,15 @@ void Unregister(int slot) {
 }
 
 SignalsDeferred::SignalsDeferred() {
-  deferring.fetch_add(1);
   const sigset_t set = HandledSignals();
   pthread_sigmask(SIG_BLOCK, &set, &oldMask_);
+  deferring.fetch_add(1);
+  // The process is ending by a signal whose clean-up has begun: nothing more
+  // is created or renamed; the handler's thread ends the process.
+  if (ending.load()) {
+    deferring.fetch_sub(1);
+    for (;;) ::pause();
+  }
 }
 
 SignalsDeferred::~SignalsDeferred() {
@@ -112,8 +141,9 @@ void ClearFileSizeExceeded() { fileSizeExceeded = 0; }
 
 namespace {
 
-// Installs the handlers; with onlyDefaults, only for the signals whose action is the default.
-void InstallHandlers(bool onlyDefaults) {
+// Installs the handlers for the signals whose action is the default: an
+// ignored signal (nohup, a script's trap '' INT) or a program's own handler stays.
+void InstallHandlers() {
   const auto isDefault = [](int signal) {
     struct sigaction current;
     return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
@@ -127,18 +157,16 @@ void InstallHandlers(bool onlyDefaults) {
   action.sa_flags = 0;
   action.sa_handler = &savesignals::OnTerminatingSignal;
   for (int signal : kTerminatingSignals) {
-    if (!onlyDefaults || isDefault(signal)) sigaction(signal, &action, nullptr);
+    if (isDefault(signal)) sigaction(signal, &action, nullptr);
   }
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   action.sa_handler = &savesignals::OnFileSizeSignal;
-  if (!onlyDefaults || isDefault(SIGXFSZ)) sigaction(SIGXFSZ, &action, nullptr);
+  if (isDefault(SIGXFSZ)) sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace
 
-void HandleSaveSignals() { InstallHandlers(false); }
-
-void HandleSaveSignalsLeftToDefault() { InstallHandlers(true); }
+void HandleSaveSignals() { InstallHandlers(); }
 
 }  // namespace minihost

@@ -65,11 +65,9 @@ std::wstring SaveFailureReason();
 // meanwhile waits for that. SIGXFSZ makes the file layer's next write fail
 // with "File too large", so the save fails and is discarded. The signals are
 // held back while a set is committed; the host's worker threads block them.
+// Installed only for the signals whose action is still the default: one the
+// program ignores (nohup, trap '' INT) or handles itself (Python's SIGINT)
+// stays the program's. A forked child removes none of its parent's files.
 void HandleSaveSignals();
-
-// HandleSaveSignals for the signals whose action is still the default, for a
-// library inside a program that handles some itself (Python's SIGINT, an
-// ignored SIGPIPE): those stay the program's.
-void HandleSaveSignalsLeftToDefault();
 
 }  // namespace minihost

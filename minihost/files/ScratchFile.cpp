@@ -17,10 +17,9 @@ ScratchFile::ScratchFile(const std::string& output, const std::vector<std::strin
   TerrException error("ScratchFile", "minihost::ScratchFile::ScratchFile");
   std::string name;
   int fd = -1;
+  int slot = -1;
   directory_ = OutputDirectory::Open(DirectoryOf(output));
-  // A signal between creating the file and registering it would leave it behind.
-  const savesignals::SignalsDeferred deferred;
-  if (directory_) fd = directory_->CreateTemporary(0600, name, lock_);
+  if (directory_) fd = directory_->CreateTemporary(0600, name, lock_, slot);
   if (fd < 0) {
     const std::wstring reason = FromUtf8(std::strerror(errno));
     error.Throw(__LINE__,
@@ -28,7 +27,7 @@ ScratchFile::ScratchFile(const std::string& output, const std::vector<std::strin
   }
   ::close(fd);
   path_ = directory_->PathTo(name);
-  files_.emplace_back(name, savesignals::Register(directory_->Descriptor(), name));
+  files_.emplace_back(name, slot);
   for (const std::string& suffix : companionSuffixes)
     files_.emplace_back(name + suffix, savesignals::Register(directory_->Descriptor(), name + suffix));
 }

@@ -4,12 +4,15 @@
 
 #include "host/TfioFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "minihost/base/ErrorReports.h"
 #include "minihost/base/Utf8.h"
@@ -38,6 +41,28 @@ bool IsDescriptorStream(const wchar_t* path) {
                                 minihost::StreamOutputKind::Descriptor;
 }
 
+// A device, FIFO or socket at a name of the save, opened without following a
+// link there and without blocking: a FIFO that has no reader yet is given a
+// bounded time to get one (signals are delivered meanwhile).
+FILE* OpenDirect(const std::string& name, const char* mode) {
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+  int fd = -1;
+  for (int waited = 0; fd < 0; waited += 10) {
+    fd = ::open(name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO || waited >= 10000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) return nullptr;
+  const int flags = ::fcntl(fd, F_GETFL);
+  FILE* stream = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, mode) : nullptr;
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
 // A file of the open save: its pending file, the device it names, or a sink
 // for a side file the save does not write.
 FILE* OpenForSave(const std::wstring& path, const char* mode) {
@@ -51,7 +76,7 @@ FILE* OpenForSave(const std::wstring& path, const char* mode) {
       int descriptor;
       return minihost::ClassifyStreamOutput(name, descriptor) == minihost::StreamOutputKind::Descriptor
                  ? minihost::OpenDescriptorStream(descriptor)
-                 : std::fopen(name.c_str(), mode);
+                 : OpenDirect(name, mode);
     }
     case Placement::Skipped:
       return std::fopen("/dev/null", mode);

@@ -3,6 +3,7 @@
 
 #include "minihost/testing/FileFaults.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "minihost/files/FileFaultSeam.h"
@@ -43,7 +44,20 @@ FaultState& Faults() {
   return *state;
 }
 
+std::atomic<bool> exchangeAllowed{true}, linkAllowed{true};
+std::atomic<void (*)(const char*)> stepHook{nullptr};
+std::atomic<int> lockWait{-1};  // -1: the usual wait
+
 }  // namespace
+
+void UseCommitMethods(bool exchange, bool link) {
+  exchangeAllowed.store(exchange);
+  linkAllowed.store(link);
+}
+
+void SetCommitStepHook(void (*hook)(const char* step)) { stepHook.store(hook); }
+
+void SetDirectoryLockWait(int milliseconds) { lockWait.store(milliseconds); }
 
 void InjectWriteFault(int failAtWrite, int errnoValue) {
   FaultState& state = Faults();
@@ -104,6 +118,19 @@ bool RenameFails(int& errnoValue) {
   FaultState& state = Faults();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.renames.Count(errnoValue);
+}
+
+bool ExchangeAllowed() { return exchangeAllowed.load(); }
+
+bool LinkAllowed() { return linkAllowed.load(); }
+
+void CommitStep(const char* step) {
+  if (void (*hook)(const char*) = stepHook.load()) hook(step);
+}
+
+int DirectoryLockWaitMilliseconds(int usual) {
+  const int wait = lockWait.load();
+  return wait >= 0 ? wait : usual;
 }
 
 }  // namespace seam

@@ -19,4 +19,16 @@ void InjectCloseFault(int errnoValue);
 void InjectRenameFault(int failAtRename, int errnoValue);
 int RenamesSoFar();
 
+// How a commit puts a file over an older one where it cannot exchange them
+// (implemented in files/SetCommit.cpp). Tests turn the exchange, and the
+// hard link, off to run the ways that file systems without them take.
+void UseCommitMethods(bool exchange, bool link);
+// Called with each step's name ("link aside", "move aside", "rename in")
+// just before a commit takes it; null: none.
+void SetCommitStepHook(void (*hook)(const char* step));
+
+// How long a save waits for a lock that another process holds on its
+// directory (implemented in files/OutputDirectory.cpp; 30 s unless set).
+void SetDirectoryLockWait(int milliseconds);
+
 }  // namespace minihost

@@ -1,5 +1,7 @@
 // Batches: INPUT... DIRECTORY, several saves at a time in one process.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -160,6 +162,29 @@ TEST_F(Batch, TwoInputsOfOneStemAreRefusedBeforeAnyWork) {
   EXPECT_EQ(run.err,
             "rasterexport: 'a/x.tif' and 'b/x.tif' would both be saved as 'out/x.jpg' (see --help)\n");
   EXPECT_TRUE(Files(Path("out")).empty());
+}
+
+// An input named twice, the same or through another path or a link, is a
+// usage error that names it, before any work.
+TEST_F(Batch, AnInputNamedTwiceIsAUsageError) {
+  MakeTiff("t0.tif", 12, 9, 1, GDT_Byte);
+  ASSERT_EQ(::symlink("t0.tif", Path("link.tif").c_str()), 0);
+  MakeDirectory("out");
+  const struct {
+    const char* inputs;
+    const char* message;
+  } cases[] = {
+      {"t0.tif t0.tif", "rasterexport: 't0.tif' is named twice (see --help)\n"},
+      {"t0.tif ./t0.tif",
+       "rasterexport: 't0.tif' and './t0.tif' would both be saved as 'out/t0.jpg' (see --help)\n"},
+      {"t0.tif link.tif", "rasterexport: 't0.tif' and 'link.tif' name the same input (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(std::string("-of JPEG ") + c.inputs + " out");
+    EXPECT_EQ(run.status, 2) << c.inputs;
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_TRUE(Files(Path("out")).empty());
+  }
 }
 
 }  // namespace

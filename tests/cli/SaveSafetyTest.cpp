@@ -21,6 +21,7 @@
 #include "tests/cli/CliFixture.h"
 #include "tests/support/Decode.h"
 #include "tests/support/DirectorySnapshot.h"
+#include "tests/support/Mounts.h"
 
 namespace {
 
@@ -417,6 +418,88 @@ TEST_P(SaveSafety, SignalsDuringABatchLeaveNoTemporary) {
     const std::string name = entry.path().filename().string();
     EXPECT_NE(name.rfind(".~save-", 0), 0u) << name;
   }
+}
+
+// Signals a batch's caller left ignored (nohup, trap '' HUP, a script's
+// background job for SIGINT) do not end it; a handled SIGINT in many -j 14
+// batches never leaves a temporary, however the workers were placed.
+TEST_P(SaveSafety, IgnoredSignalsHoldAndHandledOnesLeaveNoTemporary) {
+  MakeTiff("small.tif", 60);
+  ASSERT_EQ(Shell("cd " + directory + " && gdal_translate -q -outsize 1500 1500 small.tif big.tif").status,
+            0);
+  std::string inputs;
+  for (int i = 0; i < 14; ++i) {
+    const std::string name = "big" + std::to_string(i) + ".tif";
+    std::filesystem::copy_file(Path("big.tif"), Path(name));
+    inputs += " " + name;
+  }
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+  const std::string batch = Tool() + " -q -j 14 -of " + GetParam().name + inputs + " out";
+  const std::string firstTemporary =
+      "for i in $(seq 1000); do ls -a out | grep -q '^.~save-' && break; sleep 0.002; done;";
+  const ShellRun ignored =
+      Shell("cd " + directory + " && { trap '' HUP; " + batch + " & pid=$!; " + firstTemporary +
+            " kill -HUP $pid; kill -INT $pid; wait $pid; echo status=$?; }");
+  EXPECT_NE(ignored.output.find("status=0"), std::string::npos) << ignored.output;
+  size_t saved = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+    saved += entry.path().extension() == std::string(".") + GetParam().extension ? 1 : 0;
+  EXPECT_EQ(saved, 14u);
+  std::filesystem::remove_all(Path("out"));
+  ASSERT_EQ(::mkdir(Path("out").c_str(), 0755), 0);
+  const Snapshot before = Take();
+  for (int run = 0; run < 12; ++run) {
+    SCOPED_TRACE(run);
+    // A shell's background job starts with SIGINT ignored: given back its default action.
+    const ShellRun interrupted =
+        Shell("cd " + directory + " && { env --default-signal=INT " + batch + " & pid=$!; " + firstTemporary +
+              " sleep 0.0" + std::to_string(run % 5) + "; kill -INT $pid; wait $pid; echo status=$?; }");
+    EXPECT_NE(interrupted.output.find("status=130"), std::string::npos) << interrupted.output;
+    EXPECT_TRUE(Take() == before) << "a file was left";
+  }
+}
+
+// Onto exFAT (case-folding, no exchange, no hard links), FAT through
+// fusefat (no chmod) and bindfs: the input is never replaced through
+// another spelling, a batch refuses two names its directory folds into one,
+// and older images are replaced with nothing left behind.
+TEST_P(SaveSafety, CaseFoldingAndFuseFileSystemsKeepTheirGuarantees) {
+  MakeTiff("small.tif", 60);
+  ASSERT_EQ(::mkdir(Path("inputs").c_str(), 0755), 0);
+  std::filesystem::copy_file(Path("small.tif"), Path("inputs/a.tif"));
+  std::filesystem::copy_file(Path("small.tif"), Path("inputs/A.tif"));
+  const std::string jpg = GetParam().extension;
+  int mounted = 0;
+  for (const char* kind : {"exfat", "vfat", "bindfs"}) {
+    SCOPED_TRACE(kind);
+    testsupport::FuseMount mount(kind);
+    if (mount.Path().empty()) {
+      std::printf("[ SKIPPED ] %s: %s\n", kind, mount.WhyNot().c_str());
+      continue;
+    }
+    ++mounted;
+    const std::string m = mount.Path();
+    const std::string image = m + "/Photo." + jpg;
+    ASSERT_EQ(Export("small.tif " + image).status, 0) << Export("small.tif " + image).output;
+    const ShellRun replaced = Export("-of " + std::string(GetParam().name) + " small.tif " + image);
+    EXPECT_EQ(replaced.status, 0) << replaced.output;
+    const Snapshot saved = testsupport::TakeSnapshot(m);
+    for (const auto& entry : saved) EXPECT_NE(entry.first.rfind(".~", 0), 0u) << entry.first;
+    EXPECT_EQ(saved.count("Photo." + jpg), 1u);
+    if (std::string(kind) == "bindfs") continue;
+    std::string other = "photo." + jpg;
+    const ShellRun itself = Export(image + " " + m + "/" + other);
+    EXPECT_EQ(itself.status, 1) << itself.output;
+    EXPECT_NE(itself.output.find("is the input file"), std::string::npos) << itself.output;
+    EXPECT_TRUE(testsupport::TakeSnapshot(m) == saved);
+    ASSERT_EQ(::mkdir((m + "/out").c_str(), 0755), 0);
+    const ShellRun batch =
+        Export("-of " + std::string(GetParam().name) + " inputs/a.tif inputs/A.tif " + m + "/out");
+    EXPECT_EQ(batch.status, 2) << batch.output;
+    EXPECT_NE(batch.output.find("ignores case"), std::string::npos) << batch.output;
+    EXPECT_TRUE(testsupport::TakeSnapshot(m + "/out").empty());
+  }
+  if (mounted == 0) GTEST_SKIP() << "no FUSE file system could be mounted (see the lines above)";
 }
 
 // A device gets the image alone: no side files beside it.

@@ -4,5 +4,6 @@
 
 #include "ExportPlan.h"
 
-// The exit status: 0 when every input was saved, 1 when any failed.
+// The exit status: 0 when every input was saved, 1 when any failed, 2 when
+// an input is named twice or two outputs would share a name.
 int RunBatch(const ExportPlan& plan);

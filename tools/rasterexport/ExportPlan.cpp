@@ -36,7 +36,10 @@ bool PlanSaves(const CliOptions& options, ExportPlan& plan, std::string& message
     }
     plan.saves.push_back({input, output});
   }
-  return true;
+  std::vector<std::pair<std::string, std::string>> named;
+  for (const ExportPlan::Save& save : plan.saves) named.emplace_back(save.input, save.output);
+  message = BatchNameClash(named);
+  return message.empty();
 }
 
 // A rewrite of the JPEG into a stream is the options' fault: a usage error.

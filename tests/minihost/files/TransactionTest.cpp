@@ -4,15 +4,19 @@
 // whole set.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <boost/make_shared.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,10 +26,13 @@
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/SaveTransaction.h"
+#include "minihost/files/ScratchFile.h"
 #include "minihost/testing/AuxControl.h"
 #include "minihost/testing/FileFaults.h"
+#include "minihost/testing/LogCapture.h"
 #include "tests/support/Decode.h"
 #include "tests/support/DirectorySnapshot.h"
+#include "tests/support/Mounts.h"
 #include "tests/support/ReliabilityFixture.h"
 #include "tests/support/TestGeoreferencing.h"
 
@@ -561,6 +568,318 @@ TEST_P(Transaction, ConcurrentSavesLeaveOneWholeSet) {
   const std::vector<uint8_t> aux = testsupport::ReadFileBytes(Path(Image() + ".aux.xml"));
   const std::string text(aux.begin(), aux.end());
   EXPECT_NE(text.find(", " + std::to_string(1 + run) + ", "), std::string::npos) << text;
+}
+
+// A link at a name of the set that points to a FIFO or a block device is
+// replaced as a link: the save neither hangs on the FIFO nor writes the
+// device, which stays byte-identical.
+TEST_P(Transaction, LinksToAFifoOrADeviceAreReplacedAsLinks) {
+  ASSERT_EQ(::mkdir(Path("keep").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Path("keep/fifo").c_str(), 0644), 0);
+  std::vector<std::string> targets = {"keep/fifo"};
+  testsupport::LoopDevice loop(Path("keep/disk.img"), 1 << 20);
+  if (loop.Device().empty()) {
+    std::printf("[ INFO ] no loop device (%s): links to a FIFO alone\n", loop.WhyNot().c_str());
+  } else {
+    targets.push_back(loop.Device());
+  }
+  const Snapshot kept = TakeSnapshot(Path("keep"));
+  const std::vector<std::string> names = {Image(), "out." + Case().WorldExtension(), "out.prj",
+                                          Image() + ".aux.xml"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    for (const std::string& name : names) {
+      std::filesystem::remove(Path(name));
+      ASSERT_EQ(::symlink(target.c_str(), Path(name).c_str()), 0);
+    }
+    ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
+    for (const std::string& name : names) {
+      struct stat info;
+      ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0) << name;
+      EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    }
+    EXPECT_TRUE(TakeSnapshot(Path("keep")) == kept);
+  }
+}
+
+const char* killAtStep = nullptr;
+
+void KillAtStep(const char* step) {
+  if (killAtStep != nullptr && std::strcmp(step, killAtStep) == 0) ::raise(SIGKILL);
+}
+
+// Where the file system cannot exchange (FUSE, exFAT), a commit killed at
+// any of its steps leaves a whole image at the name, and the next save into
+// the directory leaves the older set as it was: a file kept aside under a
+// name that says whose it is goes back.
+TEST_P(Transaction, AFallbackCommitKilledAtAnyStepLosesNoImage) {
+  struct Method {
+    bool link;
+    const char* steps[2];
+  };
+  const Method methods[] = {{true, {"link aside", "rename in"}}, {false, {"move aside", "rename in"}}};
+  const Snapshot older = WriteOlderSet();
+  for (const Method& method : methods) {
+    for (const char* step : method.steps) {
+      SCOPED_TRACE(std::string(method.link ? "hard link, " : "no hard link, ") + step);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        minihost::UseCommitMethods(false, method.link);
+        killAtStep = step;
+        minihost::SetCommitStepHook(&KillAtStep);
+        ::_exit(SaveInTransaction(Case(), Source(Case()), Path(Image())) ? 0 : 3);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      if (method.link) {
+        EXPECT_TRUE(TakeSnapshot(directory).at(Image()) == older.at(Image()));
+      }
+      ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("next." + Case().Extension())));
+      Snapshot after = TakeSnapshot(directory);
+      for (auto entry = after.begin(); entry != after.end();)
+        entry = entry->first.rfind("next.", 0) == 0 ? after.erase(entry) : std::next(entry);
+      EXPECT_TRUE(after == older) << "the older set changed or a file was left";
+    }
+  }
+}
+
+// Without the exchange, and without hard links too, a commit replaces the
+// whole older set, and one failing at any rename is undone.
+TEST_P(Transaction, TheFallbackCommitsReplaceOrUndoTheWholeSet) {
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "hard link" : "no hard link");
+    minihost::UseCommitMethods(false, link);
+    const Snapshot older = WriteOlderSet();
+    for (int k = 0; k < 4; ++k) {
+      minihost::InjectRenameFault(k, EIO);
+      EXPECT_FALSE(SaveInTransaction(Case(), Source(Case()), Path(Image()))) << k;
+      minihost::ClearFileFaults();
+      EXPECT_TRUE(TakeSnapshot(directory) == older) << k;
+    }
+    SaveCase other = Case();
+    other.width += 1;
+    ASSERT_TRUE(SaveInTransaction(other, Source(other), Path(Image())));
+    const Snapshot after = TakeSnapshot(directory);
+    EXPECT_EQ(Names(after), Names(older));
+    EXPECT_FALSE(after.at(Image()) == older.at(Image()));
+    minihost::UseCommitMethods(true, true);
+  }
+}
+
+// The replacing files keep the older ones' owner, group, mode and extended
+// attributes (ACL entries among them), given at the commit.
+TEST_P(Transaction, ReplacedFilesKeepOwnerModeAndAttributes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files another owner";
+  WriteOlderSet();
+  const std::vector<std::string> names = {Image(), "out." + Case().WorldExtension(), "out.prj",
+                                          Image() + ".aux.xml"};
+  for (const std::string& name : names) {
+    ASSERT_EQ(::chown(Path(name).c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(Path(name).c_str(), 0640), 0);
+    ASSERT_EQ(::setxattr(Path(name).c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+  }
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    struct stat info;
+    ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 8765u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    char value[16] = {0};
+    EXPECT_EQ(::getxattr(Path(name).c_str(), "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  }
+}
+
+// A write-only older set (0200), replaced by its owner: the save still reads
+// its own image back for the .aux.xml and the .msk, and the new set is
+// write-only too.
+TEST_P(Transaction, AWriteOnlyOutputKeepsItsSideFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+  std::vector<uint8_t> mask(static_cast<size_t>(Case().width * Case().height), 255);
+  mask[0] = 0;
+  auto source = Source(Case());
+  source->SetMask(mask);
+  ASSERT_TRUE(SaveInTransaction(Case(), source, Path(Image())));
+  const std::vector<std::string> set = Names(TakeSnapshot(directory));
+  ASSERT_EQ(::chown(directory.c_str(), 65534, 65534), 0);
+  for (const std::string& name : set) {
+    ASSERT_EQ(::chown(Path(name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(Path(name).c_str(), 0200), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(4);
+    ::_exit(SaveInTransaction(Case(), source, Path(Image())) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Names(TakeSnapshot(directory)), set);
+  for (const std::string& name : set) {
+    struct stat info;
+    ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0200u) << name;
+  }
+}
+
+// Another image of the output's stem owns the .prj too: a save whose
+// coordinate system differs fails naming both files and the option, and
+// changes nothing; one that writes the same .prj succeeds.
+TEST_P(Transaction, AnotherImagesProjectionIsNotReplaced) {
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("same." + Case().Extension())));
+  std::filesystem::copy_file(Path("same.prj"), Path("out.prj"));
+  std::FILE* tiff = std::fopen(Path("out.tif").c_str(), "w");
+  std::fputs("another image", tiff);
+  std::fclose(tiff);
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
+  std::FILE* prj = std::fopen(Path("out.prj").c_str(), "w");
+  std::fputs("PROJCS[\"another\"]", prj);
+  std::fclose(prj);
+  const Snapshot before = TakeSnapshot(directory);
+  EXPECT_FALSE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
+  const std::string reason = minihost::ToUtf8(minihost::SaveFailureReason());
+  EXPECT_NE(reason.find(Path("out.prj")), std::string::npos) << reason;
+  EXPECT_NE(reason.find(Path("out.tif")), std::string::npos) << reason;
+  EXPECT_NE(reason.find("PRJFILE=NO"), std::string::npos) << reason;
+  EXPECT_TRUE(TakeSnapshot(directory) == before);
+}
+
+// A user's files named like temporaries stay; the files a library wrote
+// beside a killed save's working file go with it.
+TEST_P(Transaction, OnlyProvenTemporariesAndTheirCompanionsAreRemoved) {
+  for (const char* name : {".~save-cafe-1-2", ".~save-1-2-3-4", ".~save-notes", ".~older-00000000-out.jpg"}) {
+    std::FILE* file = std::fopen(Path(name).c_str(), "w");
+    std::fclose(file);
+  }
+  const Snapshot users = TakeSnapshot(directory);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    minihost::ScratchFile working(Path(Image()), {".aux.xml", ".msk"});
+    for (const char* suffix : {".aux.xml", ".msk"}) {
+      std::FILE* companion = std::fopen((working.Path() + suffix).c_str(), "w");
+      std::fclose(companion);
+    }
+    char byte = 'r';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(TakeSnapshot(directory).size(), users.size() + 3) << "the working file and its two companions";
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path("next." + Case().Extension())));
+  Snapshot after = TakeSnapshot(directory);
+  for (auto entry = after.begin(); entry != after.end();)
+    entry = entry->first.rfind("next.", 0) == 0 ? after.erase(entry) : std::next(entry);
+  EXPECT_TRUE(after == users);
+}
+
+// Signals and processes: an ignored SIGHUP (nohup) stays ignored, so the save
+// completes; a forked child's SIGTERM removes none of its parent's files.
+TEST_P(Transaction, IgnoredSignalsAndForkedChildrenLeaveSavesAlone) {
+  const SaveCase big = Big();
+  const int halfway = ImageReads(big) / 2;
+  const pid_t nohup = ::fork();
+  ASSERT_GE(nohup, 0);
+  if (nohup == 0) {
+    ::signal(SIGHUP, SIG_IGN);
+    minihost::HandleSaveSignals();
+    auto source = boost::make_shared<ActingSource>(big, halfway, [] { ::raise(SIGHUP); });
+    ::_exit(SaveInTransaction(big, source, Path(Image())) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(nohup, &status, 0), nohup);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(TakeSnapshot(directory).size(), 4u);
+
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    minihost::HandleSaveSignals();
+    minihost::ScratchFile working(Path(Image()), {});
+    const pid_t child = ::fork();
+    if (child == 0) ::raise(SIGTERM);
+    int childStatus = 0;
+    if (child < 0 || ::waitpid(child, &childStatus, 0) != child || !WIFSIGNALED(childStatus)) ::_exit(4);
+    struct stat info;
+    ::_exit(::stat(working.Path().c_str(), &info) == 0 ? 0 : 3);
+  }
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Another process's flock on the directory: the save waits a bounded time,
+// says why it failed and changes nothing; a signal while it waits ends it
+// at once, leaving nothing.
+TEST_P(Transaction, AnOutsideLockOnTheDirectoryNeverHangsASave) {
+  const Snapshot older = WriteOlderSet();
+  const int locked = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+  minihost::SetDirectoryLockWait(200);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(locked);  // the lock is the parent's open file, held by the parent
+    const bool saved = SaveInTransaction(Case(), Source(Case()), Path(Image()));
+    const std::string reason = minihost::ToUtf8(minihost::SaveFailureReason());
+    ::_exit(!saved && reason.find("another process holds a lock") != std::string::npos ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(TakeSnapshot(directory) == older);
+
+  minihost::SetDirectoryLockWait(60000);
+  const pid_t waiting = ::fork();
+  ASSERT_GE(waiting, 0);
+  if (waiting == 0) {
+    ::close(locked);
+    minihost::HandleSaveSignals();
+    ::_exit(SaveInTransaction(Case(), Source(Case()), Path(Image())) ? 0 : 3);
+  }
+  ::usleep(300 * 1000);
+  ASSERT_EQ(::kill(waiting, SIGINT), 0);
+  ASSERT_EQ(::waitpid(waiting, &status, 0), waiting);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(TakeSnapshot(directory) == older);
+  minihost::SetDirectoryLockWait(30000);
+  ::close(locked);
+}
+
+// A directory that can be written but not read: the save succeeds and warns
+// that it can neither lock nor clean the directory.
+TEST_P(Transaction, AnUnreadableDirectoryWarnsOfWhatItCannotGive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+  ASSERT_EQ(::chmod(directory.c_str(), 0711), 0);
+  ASSERT_EQ(::mkdir(Path("dropbox").c_str(), 0733), 0);
+  ASSERT_EQ(::chmod(Path("dropbox").c_str(), 0733), 0);  // root's: others may write, not read
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(4);
+    minihost::LogCapture capture;
+    if (!SaveInTransaction(Case(), Source(Case()), Path("dropbox/" + Image()))) ::_exit(3);
+    for (const auto& warning : capture.Warnings()) {
+      if (warning.second.find(L"can be written but not read") != std::wstring::npos) ::_exit(0);
+    }
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(
+      Names(TakeSnapshot(Path("dropbox"))),
+      (std::vector<std::string>{"out." + Case().WorldExtension(), Image(), Image() + ".aux.xml", "out.prj"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, Transaction, ::testing::ValuesIn(kSmallSaves), CaseName);
