@@ -18,6 +18,8 @@
 // Case u is what durability costs: (a), and a batch of 48 small crops, saved
 // into a directory on disk (/var/tmp), with the save's fsyncs against the
 // same command with fsync and fdatasync preloaded away (libbench_nosync.so).
+// Case m is what carrying a source's ICC profile, EXIF and XMP into the JPEG
+// costs: the photo with them against the same photo without.
 // The last line, "ratio R", is the largest median ratio of the cases timed.
 
 #include <dirent.h>
@@ -209,6 +211,74 @@ bool RunDurability(const std::string& dir, const std::string& rasterexport, int 
   ok = ok && CompareSync("48 files of 500 x 500, -j 4", batch, noSync.data(), pairs);
   std::system(("rm -rf " + disk).c_str());
   return ok;
+}
+
+// photo-meta.tif: photo.tif with a 200 kB ICC profile (four APP2 chunks in a
+// JPEG), EXIF items and an XMP packet, made in a child process.
+bool MakeMetadataInput(const std::string& dir) {
+  const std::string output = dir + "/photo-meta.tif";
+  if (access(output.c_str(), R_OK) == 0) return true;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    GDALAllRegister();
+    GDALDataset* photo = GDALDataset::Open((dir + "/photo.tif").c_str(), GDAL_OF_RASTER);
+    GDALDataset* memory = photo == nullptr ? nullptr
+                                           : GetGDALDriverManager()->GetDriverByName("MEM")->CreateCopy(
+                                                 "", photo, FALSE, nullptr, nullptr, nullptr);
+    if (memory == nullptr) _exit(1);
+    GDALClose(photo);
+    std::string profile(200000, '\0');
+    for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<char>(i * 31 + i / 977);
+    char* encoded =
+        CPLBase64Encode(static_cast<int>(profile.size()), reinterpret_cast<const GByte*>(profile.data()));
+    memory->SetMetadataItem("SOURCE_ICC_PROFILE", encoded, "COLOR_PROFILE");
+    CPLFree(encoded);
+    const char* const exif[] = {"EXIF_Make=Canon",
+                                "EXIF_Model=EOS",
+                                "EXIF_ExposureTime=(0.004)",
+                                "EXIF_FNumber=(8)",
+                                "EXIF_ISOSpeedRatings=100",
+                                "EXIF_DateTimeOriginal=2024:05:01 10:20:30",
+                                "EXIF_GPSLatitude=(41) (53) (2.5)",
+                                "EXIF_GPSLatitudeRef=N"};
+    for (const char* item : exif) {
+      const std::string text = item;
+      memory->SetMetadataItem(text.substr(0, text.find('=')).c_str(),
+                              text.substr(text.find('=') + 1).c_str());
+    }
+    char* xmp[] = {const_cast<char*>("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"), nullptr};
+    memory->SetMetadata(xmp, "xml:XMP");
+    GDALDataset* made = GetGDALDriverManager()->GetDriverByName("GTiff")->CreateCopy(
+        output.c_str(), memory, FALSE, nullptr, nullptr, nullptr);
+    GDALClose(memory);
+    if (made == nullptr) _exit(1);
+    GDALClose(made);
+    _exit(0);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// (m): what carrying a source's profile, EXIF and XMP into the JPEG costs
+// (the segments copied into the written file): the photo with them against
+// the same photo without, target at most 1.10.
+bool RunCarriedMetadata(const std::string& dir, const std::string& rasterexport, int pairs) {
+  if (!MakeMetadataInput(dir)) return false;
+  double peak = 0;
+  bool failed = false;
+  auto with = [&] { failed |= !Run({rasterexport, "-q", dir + "/photo-meta.tif", dir + "/meta.jpg"}, peak); };
+  auto without = [&] { failed |= !Run({rasterexport, "-q", dir + "/photo.tif", dir + "/plain.jpg"}, peak); };
+  std::printf("(m) 20 Mpx photo with a 200 kB ICC profile, EXIF and XMP, JPEG, against the same without\n");
+  const benchcommon::PairStatistics cost = benchcommon::TimePairs(with, without, pairs);
+  const benchcommon::PairStatistics control = benchcommon::TimePairs(without, without, pairs);
+  std::printf("  with %.4f s, without %.4f s; ratio median %.3f (min %.3f, max %.3f), target <= 1.10: %s\n",
+              cost.medianSecondsA, cost.medianSecondsB, cost.medianRatio, cost.minRatio, cost.maxRatio,
+              cost.medianRatio <= 1.10 ? "met" : "MISSED");
+  std::printf("  A/A control: median %.3f (min %.3f, max %.3f): %s\n", control.medianRatio, control.minRatio,
+              control.maxRatio,
+              std::fabs(control.medianRatio - 1.0) <= kControlTolerance ? "ok" : "OUTSIDE 1.00 +- 0.02");
+  if (failed) std::printf("  a command FAILED\n");
+  return !failed;
 }
 
 // Writes the GeoTIFF inputs in a child process; true when they exist.
@@ -407,7 +477,7 @@ int main(int argc, char** argv) {
   std::string chosen = argc > 3 ? argv[3] : "";
   if (chosen.empty()) {
     for (const Case& c : kCases) chosen += c.key;
-    chosen += "ru";
+    chosen += "rum";
   }
   char pattern[] = "/dev/shm/bench_cli.XXXXXX";
   if (!keep && mkdtemp(pattern) == nullptr) {
@@ -447,6 +517,7 @@ int main(int argc, char** argv) {
     ok &= large;
   }
   if (chosen.find('u') != std::string::npos) ok &= RunDurability(setup.dir, setup.rasterexport, pairs);
+  if (chosen.find('m') != std::string::npos) ok &= RunCarriedMetadata(setup.dir, setup.rasterexport, pairs);
   if (!keep) std::system(("rm -rf " + setup.dir).c_str());
   std::printf("ratio %.3f\n", worst);
   return ok ? 0 : 1;

@@ -35,11 +35,12 @@ bool ApplyQuality(const std::string& value, const std::string& where, SaveOption
 bool ApplyWorldFile(const std::string& value, const std::string& where, SaveOptions& options, std::string&) {
   // The module writes the projection file only with the world file; with no
   // world file asked for, neither is written (the coordinate system stays in
-  // the .aux.xml, as with GDAL's own WORLDFILE=NO).
+  // the .aux.xml, as with GDAL's own WORLDFILE=NO), unless -co PRJFILE=YES is
+  // given too, before or after (PlanSave).
   options.preferences.push_back({"", "create_world_file", value, where});
   bool wanted;
   if (ParseYesNo(value, wanted) && !wanted) {
-    options.preferences.push_back({"", "create_prj_file", value, where});
+    options.preferences.push_back({"", "create_prj_file", value, where, true});
   }
   return true;
 }
@@ -87,6 +88,34 @@ bool ApplyProgressive(const std::string& value, const std::string& where, SaveOp
   return ApplyCoding(value, where, options, message, JpegRewrite::Progressive);
 }
 
+bool ApplyCarried(const std::string& value, const std::string& where, std::string& message, bool& carried) {
+  if (!ParseYesNo(value, carried)) {
+    message = where + ": the value must be YES or NO";
+    return false;
+  }
+  return true;
+}
+
+bool ApplyWriteIcc(const std::string& value, const std::string& where, SaveOptions& options,
+                   std::string& message) {
+  return ApplyCarried(value, where, message, options.writeIcc);
+}
+
+bool ApplyExif(const std::string& value, const std::string& where, SaveOptions& options,
+               std::string& message) {
+  return ApplyCarried(value, where, message, options.writeExif);
+}
+
+bool ApplyXmp(const std::string& value, const std::string& where, SaveOptions& options,
+              std::string& message) {
+  return ApplyCarried(value, where, message, options.writeXmp);
+}
+
+bool ApplyComment(const std::string& value, const std::string&, SaveOptions& options, std::string&) {
+  options.comment = value;
+  return true;
+}
+
 }  // namespace
 
 const std::vector<CreationOption>& CreationOptions() {
@@ -94,8 +123,12 @@ const std::vector<CreationOption>& CreationOptions() {
       {"QUALITY", "int", "JPEG", "JPEG quality, 1 to 100 (default 87; gdal_translate's is 75)",
        &ApplyQuality},
       {"WORLDFILE", "boolean", "JPEG PNG",
-       "write the world file (NO also leaves out the projection file; default YES)", &ApplyWorldFile},
-      {"PRJFILE", "boolean", "JPEG PNG", "write the projection file (default YES)", &ApplyPrjFile},
+       "write the world file (NO also leaves out the projection file unless PRJFILE=YES; default YES)",
+       &ApplyWorldFile},
+      {"PRJFILE", "boolean", "JPEG PNG",
+       "write the projection file (default YES); it comes with the world file: WORLDFILE=NO PRJFILE=YES "
+       "writes both",
+       &ApplyPrjFile},
       {"STATISTICS", "boolean", "JPEG PNG",
        "NO leaves the statistics out of the .aux.xml, everything else stays (--no-stats; default YES)",
        &ApplyStatistics},
@@ -104,6 +137,16 @@ const std::vector<CreationOption>& CreationOptions() {
       {"PROGRESSIVE", "boolean", "JPEG",
        "rewrite the JPEG losslessly as a progressive JPEG (optimised tables, same pixels)",
        &ApplyProgressive},
+      {"WRITE_ICC", "boolean", "JPEG PNG",
+       "NO leaves the source's ICC colour profile out of the file (JPEG APP2, PNG iCCP; default YES)",
+       &ApplyWriteIcc},
+      {"EXIF", "boolean", "JPEG",
+       "NO leaves the source's EXIF_* items out of the JPEG's Exif segment (the .aux.xml keeps them; "
+       "default YES)",
+       &ApplyExif},
+      {"XMP", "boolean", "JPEG", "NO leaves the source's XMP packet out of the JPEG (default YES)",
+       &ApplyXmp},
+      {"COMMENT", "string", "JPEG", "a comment in the JPEG (a COM segment)", &ApplyComment},
   };
   return table;
 }

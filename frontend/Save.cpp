@@ -13,10 +13,12 @@
 #include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputGuard.h"
+#include "minihost/files/PngIccChunk.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/files/WriteTap.h"
 #include "minihost/jpegfile/JpegRecoding.h"
 #include "minihost/rasters/GdalDataSource.h"
+#include "minihost/rasters/GdalMetadata.h"
 #include "minihost/rasters/HostRaster.h"
 #include "minihost/rasters/ReadFailure.h"
 #include "minihost/sidefiles/HostParameters.h"
@@ -35,10 +37,24 @@ minihost::JpegCoding CodingOf(JpegRewrite rewrite) {
   return minihost::JpegCoding::AsWritten;
 }
 
-// The module's SaveAs for one output, inside the host's save transaction, the
-// JPEG then rewritten before the commit.
+// What the plan carries of the source into the file itself.
+minihost::CarriedMetadata CarriedOf(const SavePlan& plan, const tgrid::GriddedDataSource& source) {
+  minihost::CarriedMetadata carried;
+  carried.comment = plan.comment;
+  const auto* gdal = dynamic_cast<const minihost::GdalDataSource*>(&source);
+  if (gdal == nullptr) return carried;
+  carried.metadata = minihost::ReadEmbeddableMetadata(gdal->Dataset());
+  if (!plan.writeIcc) carried.metadata.iccProfile.clear();
+  if (!plan.writeExif) carried.metadata.exif.clear();
+  if (!plan.writeXmp) carried.metadata.xmp.clear();
+  return carried;
+}
+
+// The module's SaveAs for one output, inside the host's save transaction; the
+// written file then gets what the host adds (the JPEG's rewrite and segments,
+// the PNG's iCCP chunk) before the commit, in one pass.
 bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSource>& source,
-                  const std::string& output) {
+                  const std::string& output, bool toFile, std::vector<std::string>& warnings) {
   const std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> format = plan.format->create();
   const std::wstring path = minihost::FromUtf8(output);
   // The decode beside the writer counts every pixel of the file; it is of no
@@ -50,8 +66,25 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
     untapped.emplace();
   std::function<void()> recode;
   const minihost::JpegCoding coding = CodingOf(plan.rewrite);
-  if (coding != minihost::JpegCoding::AsWritten)
-    recode = [&path, coding] { minihost::RecodeJpeg(path, coding); };
+  minihost::CarriedMetadata carried = CarriedOf(plan, *source);
+  if (!toFile && (!carried.comment.empty() || !carried.metadata.iccProfile.empty() ||
+                  !carried.metadata.exif.empty() || !carried.metadata.xmp.empty())) {
+    warnings.push_back(
+        "the source's colour profile, EXIF, XMP and the comment are left out: only a file gets them once "
+        "written");
+    carried = minihost::CarriedMetadata();
+  }
+  if (std::string(plan.format->name) == "PNG") {
+    if (!carried.metadata.iccProfile.empty()) {
+      recode = [&path, &carried] {
+        minihost::AddPngIccProfile(path, carried.metadata.iccProfileName, carried.metadata.iccProfile);
+      };
+    }
+  } else {
+    const std::vector<minihost::JpegSegment> segments = minihost::SegmentsToCarry(carried, warnings);
+    if (coding != minihost::JpegCoding::AsWritten || !segments.empty())
+      recode = [&path, coding, segments] { minihost::RecodeJpeg(path, coding, segments); };
+  }
   return minihost::SaveAsTransaction(*format, source, urilib::URI(path), plan.parameters, recode);
 }
 
@@ -137,9 +170,11 @@ SaveOutcome Save(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSourc
     if (!outcome.message.empty()) return outcome;
     described = FactsOf(*source, facts);
     const minihost::ScopedPreferences preferences(SettingsOf(plan));
-    if (SaveToOutput(plan, source, output)) {
+    std::vector<std::string> carriedWarnings;
+    if (SaveToOutput(plan, source, output, check.kind == OutputCheck::File, carriedWarnings)) {
       outcome.saved = true;
       outcome.warnings = WarningsAfterSave(plan, *source, input, output);
+      for (const std::string& warning : carriedWarnings) outcome.warnings.push_back(output + ": " + warning);
       return outcome;
     }
     outcome.message = SaveFailure(input, output);

@@ -22,12 +22,16 @@ struct SaveOptions {
   struct Preference {
     std::string category;  // empty: the chosen format's category (-co WORLDFILE)
     std::string key, value;
-    std::string where;  // the option that gave it, for messages
+    std::string where;     // the option that gave it, for messages
+    bool implied = false;  // create_prj_file off because of -co WORLDFILE=NO: -co PRJFILE overrides it
   };
   std::vector<Preference> preferences;
   std::vector<std::string> preferenceFiles;  // INI files, read before preferences
   JpegRewrite rewrite = JpegRewrite::None;   // -co OPTIMIZE, -co PROGRESSIVE
   std::string rewriteWhere;                  // the option that chose it
+  // What the source holds that goes into the file itself (-co WRITE_ICC, EXIF, XMP) and -co COMMENT.
+  bool writeIcc = true, writeExif = true, writeXmp = true;
+  std::string comment;
 };
 
 // One creation option KEY=VALUE into options: a key of the creation option

@@ -44,5 +44,8 @@ PreferenceCheck CheckPreference(const PreferenceSetting& setting, std::wstring& 
 // The host's reading of a boolean preference's text (true/yes/on/1, false/no/off/0,
 // any case); false when it reads as neither.
 bool ReadBooleanPreferenceText(const std::wstring& text, bool& value);
+// The host's reading of a number preference's text (C locale, the whole text);
+// false when it is not a finite number.
+bool ReadNumberPreferenceText(const std::wstring& text, double& value);
 
 }  // namespace minihost

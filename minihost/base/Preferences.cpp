@@ -263,6 +263,8 @@ bool ReadBooleanPreferenceText(const std::wstring& text, bool& value) {
   return true;
 }
 
+bool ReadNumberPreferenceText(const std::wstring& text, double& value) { return ParseNumber(text, value); }
+
 PreferenceCheck CheckPreference(const PreferenceSetting& setting, std::wstring& message) {
   const std::wstring category = Folded(setting.category), key = Folded(setting.key);
   if (std::none_of(std::begin(kCategories), std::end(kCategories),

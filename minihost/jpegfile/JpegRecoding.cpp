@@ -1,6 +1,5 @@
 #include "minihost/jpegfile/JpegRecoding.h"
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -12,11 +11,8 @@
 #include <jpeglib.h>
 
 #include "host/TerrException.h"
-#include "host/TfioFile.h"
 #include "minihost/base/Utf8.h"
-#include "minihost/files/SaveSet.h"
-#include "minihost/files/SaveTransaction.h"
-#include "minihost/files/WriteTap.h"
+#include "minihost/files/PendingFile.h"
 #include "minihost/jpegfile/JpegErrorExit.h"
 
 namespace minihost {
@@ -31,8 +27,8 @@ struct Recoded {
 
 // The transcode in the one frame that setjmp guards; it holds no object with a
 // destructor. False with error->message.
-bool Transcode(const std::vector<unsigned char>& jpeg, JpegCoding coding, Recoded& out,
-               JpegErrorExit& error) {
+bool Transcode(const std::vector<unsigned char>& jpeg, JpegCoding coding,
+               const std::vector<JpegSegment>& segments, Recoded& out, JpegErrorExit& error) {
   jpeg_decompress_struct source;
   jpeg_compress_struct target;
   std::memset(&source, 0, sizeof source);
@@ -54,6 +50,11 @@ bool Transcode(const std::vector<unsigned char>& jpeg, JpegCoding coding, Recode
   if (coding == JpegCoding::Progressive) jpeg_simple_progression(&target);
   jpeg_mem_dest(&target, &out.bytes, &out.size);
   jpeg_write_coefficients(&target, coefficients);
+  // After the JFIF APP0 segment that jpeg_write_coefficients wrote.
+  for (const JpegSegment& segment : segments) {
+    jpeg_write_marker(&target, segment.marker, reinterpret_cast<const JOCTET*>(segment.payload.data()),
+                      static_cast<unsigned int>(segment.payload.size()));
+  }
   jpeg_finish_compress(&target);
   jpeg_finish_decompress(&source);
   jpeg_destroy_compress(&target);
@@ -61,43 +62,26 @@ bool Transcode(const std::vector<unsigned char>& jpeg, JpegCoding coding, Recode
   return true;
 }
 
-bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  unsigned char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool read = std::ferror(file) == 0;
-  const int error = errno;
-  std::fclose(file);
-  errno = error;
-  return read;
-}
-
 }  // namespace
 
-void RecodeJpeg(const std::wstring& path, JpegCoding coding) {
-  if (coding == JpegCoding::AsWritten) return;
-  TerrException error("JpegRecoding", "minihost::RecodeJpeg");
-  const std::wstring what = L"Cannot rewrite the entropy coding of " + path + L": ";
-  if (tfio_FileIsRegular(path.c_str(), nullptr) == 0) {
-    error.Throw(__LINE__, (what + L"it is not a regular file.").c_str());
-  }
-  std::vector<unsigned char> original;
-  if (!ReadWhole(saveset::ReadPath(path), original)) {
-    error.Throw(__LINE__, (what + FromUtf8(std::strerror(errno))).c_str());
+void RecodeJpeg(const std::wstring& path, JpegCoding coding, const std::vector<JpegSegment>& segments) {
+  if (coding == JpegCoding::AsWritten && segments.empty()) return;
+  const std::wstring what = (coding == JpegCoding::AsWritten ? L"Cannot add metadata to "
+                                                             : L"Cannot rewrite the entropy coding of ") +
+                            path + L": ";
+  const std::vector<unsigned char> original = ReadPendingFile(path, what);
+  if (coding == JpegCoding::AsWritten) {
+    const std::vector<unsigned char> extended = WithSegments(original, segments, what);
+    ReplacePendingFile(path, extended.data(), extended.size());
+    return;
   }
   Recoded recoded;
   JpegErrorExit jpegError;
-  if (!Transcode(original, coding, recoded, jpegError)) {
-    error.Throw(__LINE__, (what + FromUtf8(jpegError.message)).c_str());
+  if (!Transcode(original, coding, segments, recoded, jpegError)) {
+    TerrException("JpegRecoding", "minihost::RecodeJpeg")
+        .Throw(__LINE__, (what + FromUtf8(jpegError.message)).c_str());
   }
-  // Its pixels are those of the file it replaces, whose decode gave the statistics.
-  const UntappedWrites untapped;
-  tfio_File* file = tfio_fopen(path.c_str(), "wb");
-  bool written = file != nullptr && tfio_fwrite(recoded.bytes, 1, recoded.size, file) == recoded.size;
-  if (file != nullptr && tfio_fclose(file) != 0) written = false;
-  if (!written) error.Throw(__LINE__, (L"Cannot write " + SaveFailureReason()).c_str());
+  ReplacePendingFile(path, recoded.bytes, recoded.size);
 }
 
 }  // namespace minihost

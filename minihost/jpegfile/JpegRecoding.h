@@ -5,6 +5,9 @@
 // progressive file, the order of the scans) changes.
 
 #include <string>
+#include <vector>
+
+#include "minihost/jpegfile/JpegSegments.h"
 
 namespace minihost {
 
@@ -14,13 +17,16 @@ enum class JpegCoding {
   Progressive,       // libjpeg's standard progressive scans, optimised tables
 };
 
-// Rewrites the JPEG at path with coding (AsWritten: nothing). Inside a save
+// Rewrites the JPEG at path with coding and segments (JpegSegments.h) after
+// its APP0 segment, in one pass: with AsWritten the segments are copied in,
+// the rest of the file byte for byte; without segments and with AsWritten,
+// nothing is done. Inside a save
 // (SaveAsTransaction) it reads the save's pending file and replaces it through
 // the file layer, so that a failure leaves the older output set as it was.
 // Holds the file's coefficients in memory (two bytes a sample). Raises
 // TerrError naming path and the reason when the file cannot be read, is not a
 // sound JPEG, is not a regular file (a stream is already written) or cannot
 // be written.
-void RecodeJpeg(const std::wstring& path, JpegCoding coding);
+void RecodeJpeg(const std::wstring& path, JpegCoding coding, const std::vector<JpegSegment>& segments = {});
 
 }  // namespace minihost

@@ -77,6 +77,28 @@ RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& ba
   return metadata;
 }
 
+EmbeddableMetadata ReadEmbeddableMetadata(GDALDataset& dataset) {
+  EmbeddableMetadata embeddable;
+  const char* profile = dataset.GetMetadataItem("SOURCE_ICC_PROFILE", "COLOR_PROFILE");
+  if (profile != nullptr && *profile != '\0') {
+    std::string bytes(profile);
+    bytes.resize(static_cast<size_t>(CPLBase64DecodeInPlace(reinterpret_cast<GByte*>(&bytes[0]))));
+    embeddable.iccProfile = bytes;
+    const char* name = dataset.GetMetadataItem("SOURCE_ICC_PROFILE_NAME", "COLOR_PROFILE");
+    if (name != nullptr) embeddable.iccProfileName = name;
+  }
+  for (char** item = dataset.GetMetadata(); item != nullptr && *item != nullptr; ++item) {
+    if (!STARTS_WITH_CI(*item, "EXIF_")) continue;
+    char* key = nullptr;
+    const char* value = CPLParseNameValue(*item, &key);
+    if (key != nullptr && value != nullptr) embeddable.exif.emplace_back(key, value);
+    CPLFree(key);
+  }
+  char** xmp = dataset.GetMetadata("xml:XMP");
+  if (xmp != nullptr && xmp[0] != nullptr) embeddable.xmp = xmp[0];
+  return embeddable;
+}
+
 void ReadGdalGcps(GDALDataset& dataset, Georeferencing& georeferencing) {
   const int count = dataset.GetGCPCount();
   if (count <= 0) return;

@@ -15,6 +15,11 @@ namespace minihost {
 // scale, offset and (withUnits) unit.
 RasterMetadata ReadGdalMetadata(GDALDataset& dataset, const std::vector<int>& bands, bool withUnits);
 
+// The dataset's ICC profile (COLOR_PROFILE's SOURCE_ICC_PROFILE, base64, and
+// SOURCE_ICC_PROFILE_NAME), the default domain's EXIF_* items and the xml:XMP
+// packet, as GDAL's JPEG and PNG drivers read and write them.
+EmbeddableMetadata ReadEmbeddableMetadata(GDALDataset& dataset);
+
 // The dataset's GCPs and their SRS into georeferencing.
 void ReadGdalGcps(GDALDataset& dataset, Georeferencing& georeferencing);
 

@@ -21,6 +21,15 @@ struct BandMetadata {
   std::vector<MetadataDomain> domains;
 };
 
+// What a file can carry inside itself besides its pixels, as the source holds
+// it: the ICC colour profile (bytes), its description, the EXIF_* items and
+// the XMP packet. Empty parts are absent.
+struct EmbeddableMetadata {
+  std::string iccProfile, iccProfileName;
+  std::vector<std::pair<std::string, std::string>> exif;
+  std::string xmp;
+};
+
 struct RasterMetadata {
   std::vector<MetadataDomain> dataset;
   std::vector<BandMetadata> bands;  // the raster's bands in order

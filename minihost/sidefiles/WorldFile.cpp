@@ -12,8 +12,10 @@
 extern "C" {
 
 // The extension's first and last letter plus 'w' (".jpg" → ".jgw", ".tif" →
-// ".tfw"), the extension itself plus 'w' when it has one letter, and ".wld"
-// when the name has no extension. The 'w' follows the case of the last letter.
+// ".tfw", ".pn" → ".pnw"), the first name GDAL looks for; ".wld" when the name
+// has no extension or one of one letter, for which GDAL (and so QGIS) looks
+// for ".wld" only, as ESRI tools do too. The 'w' or "wld" follows the case of
+// the last letter.
 wchar_t* twff_FileNameCreate(const wchar_t* imagePath) {
   if (imagePath == nullptr) return nullptr;
   const std::wstring path(imagePath);
@@ -23,16 +25,10 @@ wchar_t* twff_FileNameCreate(const wchar_t* imagePath) {
   // A dot that starts the file name (".profile") does not begin an extension.
   const bool hasDot = dot != std::wstring::npos && dot > nameStart;
   const std::wstring extension = hasDot ? path.substr(dot + 1) : std::wstring();
-  if (extension.empty())
-    return tstr_Duplicate((path.substr(0, hasDot ? dot : path.size()) + L".wld").c_str());
-  const wchar_t last = extension.back();
-  const wchar_t w = std::iswupper(static_cast<wint_t>(last)) ? L'W' : L'w';
-  std::wstring worldExtension;
-  if (extension.size() == 1) {
-    worldExtension = {last, w};
-  } else {
-    worldExtension = {extension.front(), last, w};
-  }
+  const bool upper = !extension.empty() && std::iswupper(static_cast<wint_t>(extension.back()));
+  if (extension.size() < 2)
+    return tstr_Duplicate((path.substr(0, hasDot ? dot : path.size()) + (upper ? L".WLD" : L".wld")).c_str());
+  const std::wstring worldExtension = {extension.front(), extension.back(), upper ? L'W' : L'w'};
   return tstr_Duplicate((path.substr(0, dot + 1) + worldExtension).c_str());
 }
 

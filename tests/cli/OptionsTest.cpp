@@ -1,6 +1,8 @@
 // rasterexport's own options: -of names, -co, --, the warnings for names
 // nobody defines, preference values the host cannot read, escaped messages.
 
+#include <cpl_conv.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,6 +73,12 @@ TEST_F(Options, CoWorldfileSwitchesTheSideFiles) {
       {"--pref PNG:create_world_file=false -co WORLDFILE=NO -co WORLDFILE=YES", true, false},
       {"-co PRJFILE=NO", true, false},
       {"-co prjfile=no -co WORLDFILE=YES", true, false},
+      // Either order means the same: a projection file comes with its world file.
+      {"-co WORLDFILE=NO -co PRJFILE=YES", true, true},
+      {"-co PRJFILE=YES -co WORLDFILE=NO", true, true},
+      {"-co WORLDFILE=NO -co PRJFILE=NO", false, false},
+      {"-co PRJFILE=NO -co WORLDFILE=NO", false, false},
+      {"-co PRJFILE=NO -co WORLDFILE=YES", true, false},
   };
   for (const Case& c : cases) {
     for (const std::string extension : {"jpg", "png"}) {
@@ -90,6 +98,63 @@ TEST_F(Options, CoWorldfileSwitchesTheSideFiles) {
       EXPECT_TRUE(Exists("out." + extension + ".aux.xml")) << options;
     }
   }
+}
+
+TEST_F(Options, WarnsOfWhatTheSideFileAndQualityPreferencesDo) {
+  struct Case {
+    const char* options;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"-co WORLDFILE=NO -co PRJFILE=YES",
+       "-co PRJFILE=YES: a projection file comes with its world file; both are written (WORLDFILE=NO alone "
+       "leaves out both)"},
+      {"--pref jfif:create_world_file=no --pref jfif:create_prj_file=yes",
+       "--pref jfif:create_prj_file=yes: a projection file comes with its world file; both are written "
+       "(WORLDFILE=NO alone leaves out both)"},
+      {"-co WORLDFILE=NO", ""},
+      {"--pref jfif:num_quality=0",
+       "--pref jfif:num_quality=0: the quality 0 is outside 1 to 100; the unscaled base tables (those of "
+       "quality 50) are used"},
+      {"--pref jfif:num_quality=-5",
+       "--pref jfif:num_quality=-5: the quality -5 is outside 1 to 100; every quantisation step is 1, as at "
+       "quality 100"},
+      {"--pref jfif:num_quality=500",
+       "--pref jfif:num_quality=500: the quality 500 is outside 1 to 100; quality 100 is used"},
+      {"--pref jfif:num_quality=0.5",
+       "--pref jfif:num_quality=0.5: the quality 0.5 is outside 1 to 100; the unscaled base tables (those of "
+       "quality 50) are used"},
+      {"--pref jfif:num_quality=100.9", ""},
+      {"--pref jfif:num_quality=1", ""},
+      {"--quality 90 --pref jfif:num_quality=500", ""},  // the preference is not read
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Run(std::string("-q ") + c.options + " in.tif out.jpg");
+    ASSERT_EQ(run.status, 0) << c.options << ": " << run.err;
+    EXPECT_EQ(run.err, *c.warning == '\0' ? std::string() : "WARNING: " + std::string(c.warning) + "\n");
+  }
+  // The module's mapping stays: 500 writes the bytes of quality 100, 0 those of quality 50.
+  ASSERT_EQ(Run("-q --quality 100 in.tif q100.jpg").status, 0);
+  ASSERT_EQ(Run("-q --pref jfif:num_quality=500 in.tif p500.jpg").status, 0);
+  EXPECT_TRUE(Bytes("q100.jpg") == Bytes("p500.jpg"));
+  ASSERT_EQ(Run("-q --quality 50 in.tif q50.jpg").status, 0);
+  ASSERT_EQ(Run("-q --pref jfif:num_quality=0 in.tif p0.jpg").status, 0);
+  EXPECT_TRUE(Bytes("q50.jpg") == Bytes("p0.jpg"));
+}
+
+TEST_F(Options, WorldFileOfAnyExtensionIsOneGdalReads) {
+  for (const std::string name : {"x.p", "x.pn"}) {
+    ASSERT_EQ(Run("-q -of PNG in.tif " + name).status, 0) << name;
+    CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", "NO");
+    GDALDataset* dataset = GDALDataset::Open(Path(name).c_str(), GDAL_OF_RASTER);
+    CPLSetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
+    ASSERT_NE(dataset, nullptr) << name;
+    double transform[6];
+    EXPECT_EQ(dataset->GetGeoTransform(transform), CE_None) << name;
+    GDALClose(dataset);
+  }
+  EXPECT_TRUE(Exists("x.wld"));
+  EXPECT_TRUE(Exists("x.pnw"));
 }
 
 TEST_F(Options, OtherCoKeysAreParameters) {

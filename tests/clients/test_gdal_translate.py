@@ -1,5 +1,6 @@
 # gdal_translate -of ExportJPEG / ExportPNG writes what rasterexport writes, and
 # GDAL reads the coordinate system, geotransform and statistics back.
+import base64
 import subprocess
 
 import numpy as np
@@ -55,3 +56,21 @@ def test_listed_with_their_options():
     for option in ("name=\"QUALITY\"", "min=\"1\"", "max=\"100\"", "name=\"WORLDFILE\"", "name=\"PRJFILE\""):
         assert option in options
     assert gdal.GetDriverByName("ExportPNG").GetMetadataItem(gdal.DCAP_VIRTUALIO) is None
+
+
+def test_plugin_carries_the_profile_exif_xmp_and_comment(samples, tmp_path):
+    profile = bytes(range(256)) * 400  # two APP2 chunks
+    source = gdal.Translate("", str(samples / "rgb.tif"), format="MEM")
+    source.SetMetadataItem("SOURCE_ICC_PROFILE", base64.b64encode(profile).decode(), "COLOR_PROFILE")
+    source.SetMetadataItem("EXIF_Make", "Canon")
+    source.SetMetadata(["<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"], "xml:XMP")
+    gdal.Translate(str(tmp_path / "out.jpg"), source, format="ExportJPEG", creationOptions=["COMMENT=hello"])
+    gdal.SetConfigOption("GDAL_PAM_ENABLED", "NO")
+    try:
+        written = gdal.Open(str(tmp_path / "out.jpg"))
+        assert base64.b64decode(written.GetMetadataItem("SOURCE_ICC_PROFILE", "COLOR_PROFILE")) == profile
+        assert written.GetMetadataItem("EXIF_Make") == "Canon"
+        assert written.GetMetadataItem("COMMENT") == "hello"
+        assert written.GetMetadata("xml:XMP") == ["<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"]
+    finally:
+        gdal.SetConfigOption("GDAL_PAM_ENABLED", None)

@@ -93,6 +93,9 @@ boost::shared_ptr<tgrid::GriddedDataSource> OpenInput(const std::string& input, 
     error.Throw(__LINE__, LastGdalMessage("GDAL cannot translate " + input + ".").c_str());
   }
   MarkMaskBandAsAlpha(translated, opening.translateOptions);
+  // GDALTranslate carries the XMP packet (unless -noxmp) but not the colour profile.
+  char** profile = GDALGetMetadata(translation->input, "COLOR_PROFILE");
+  if (profile != nullptr) GDALSetMetadata(translated, profile, "COLOR_PROFILE");
   translation->raster = AdoptSource(translated, input);
   return boost::shared_ptr<tgrid::GriddedDataSource>(translation, translation->raster.get());
 }

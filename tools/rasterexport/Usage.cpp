@@ -62,7 +62,8 @@ const char kUsageTail[] =
 std::string CreationOptionLines() {
   std::string lines;
   for (const CreationOption& option : CreationOptions()) {
-    const std::string value = std::string(option.type) == "boolean" ? "YES|NO" : "N";
+    const std::string type = option.type;
+    const std::string value = type == "boolean" ? "YES|NO" : type == "string" ? "TEXT" : "N";
     std::string line = "  -co " + std::string(option.key) + "=" + value;
     line.resize(std::max<size_t>(line.size() + 1, 28), ' ');
     std::string word;

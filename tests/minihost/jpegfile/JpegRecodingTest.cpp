@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "minihost/base/Utf8.h"
+#include "minihost/files/PngIccChunk.h"
 #include "minihost/files/SaveSet.h"
 #include "minihost/files/SaveTransaction.h"
 #include "minihost/jpegfile/JpegRecoding.h"
@@ -41,6 +43,27 @@ TEST_F(JpegRecoding, AFailureLeavesTheOlderSetByteIdentical) {
   auto recode = [](const std::wstring& path) {
     minihost::RecodeJpeg(path, minihost::JpegCoding::Progressive);
   };
+  // The segments copied in without a rewrite, and a PNG's iCCP chunk.
+  const std::vector<minihost::JpegSegment> segments = {{0xE2, std::string(70000, 'p')}, {0xFE, "comment"}};
+  auto insert = [segments](const std::wstring& path) {
+    minihost::RecodeJpeg(path, minihost::JpegCoding::AsWritten, segments);
+  };
+  auto addProfile = [](const std::wstring& path) {
+    minihost::AddPngIccProfile(path, "profile", std::string(5000, 'p'));
+  };
+  auto truncated = [](const std::function<void(const std::wstring&)>& step) {
+    return [step](const std::wstring& path) {
+      const std::string pending = minihost::saveset::ReadPath(path);
+      ASSERT_EQ(::truncate(pending.c_str(), std::filesystem::file_size(pending) / 2), 0);
+      step(path);
+    };
+  };
+  auto onAFullDisk = [](const std::function<void(const std::wstring&)>& step) {
+    return [step](const std::wstring& path) {
+      minihost::InjectWriteFault(0, ENOSPC);
+      step(path);
+    };
+  };
   struct Case {
     const char* name;
     const SaveCase& save;
@@ -68,6 +91,12 @@ TEST_F(JpegRecoding, AFailureLeavesTheOlderSetByteIdentical) {
          recode(path);
        },
        "Input/output error"},
+      {"segments into a PNG", png, insert, "it is not a JPEG file"},
+      {"segments into a truncated JPEG", jpeg, truncated(insert), "the JPEG file is truncated"},
+      {"segments on a full disk", jpeg, onAFullDisk(insert), "No space left on device"},
+      {"a profile into a JPEG", jpeg, addProfile, "it is not a PNG file"},
+      {"a profile into a truncated PNG", png, truncated(addProfile), "the PNG file is truncated"},
+      {"a profile on a full disk", png, onAFullDisk(addProfile), "No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +129,34 @@ TEST_F(JpegRecoding, ASuccessCommitsTheRewrittenImageWithTheSet) {
   EXPECT_LT(optimized.size(), plain.size());
   EXPECT_TRUE(testsupport::DecodeJpeg(optimized).pixels == testsupport::DecodeJpeg(plain).pixels);
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.jgw", "out.jpg", "out.jpg.aux.xml", "out.prj"}));
+}
+
+TEST_F(JpegRecoding, SegmentsGoAfterApp0InTheRewriteAsInTheCopy) {
+  const SaveCase c = kSmallSaves[1];
+  const std::vector<minihost::JpegSegment> segments = {{0xE1, std::string("Exif\0\0II", 8)},
+                                                       {0xFE, "a comment"}};
+  ASSERT_TRUE(SaveWith(c, [](const std::wstring&) {}));
+  const std::vector<uint8_t> plain = testsupport::ReadFileBytes(Path("out.jpg"));
+  ASSERT_TRUE(SaveWith(c, [&](const std::wstring& path) {
+    minihost::RecodeJpeg(path, minihost::JpegCoding::AsWritten, segments);
+  }));
+  const std::vector<uint8_t> copied = testsupport::ReadFileBytes(Path("out.jpg"));
+  ASSERT_TRUE(SaveWith(c, [&](const std::wstring& path) {
+    minihost::RecodeJpeg(path, minihost::JpegCoding::OptimizedHuffman, segments);
+  }));
+  const std::vector<uint8_t> optimized = testsupport::ReadFileBytes(Path("out.jpg"));
+  // The copy is the module's file with the segments after APP0, every other byte in place.
+  const size_t app0End = 4 + (plain[4] << 8 | plain[5]);
+  const std::vector<uint8_t> added = {0xFF, 0xE1, 0,  10,  'E', 'x', 'i', 'f', 0,   0,   'I', 'I', 0xFF,
+                                      0xFE, 0,    11, 'a', ' ', 'c', 'o', 'm', 'm', 'e', 'n', 't'};
+  std::vector<uint8_t> expected(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(app0End));
+  expected.insert(expected.end(), added.begin(), added.end());
+  expected.insert(expected.end(), plain.begin() + static_cast<std::ptrdiff_t>(app0End), plain.end());
+  EXPECT_TRUE(copied == expected);
+  ASSERT_GT(optimized.size(), app0End + added.size());
+  EXPECT_TRUE(
+      std::equal(added.begin(), added.end(), optimized.begin() + static_cast<std::ptrdiff_t>(app0End)));
+  EXPECT_TRUE(testsupport::DecodeJpeg(optimized).pixels == testsupport::DecodeJpeg(plain).pixels);
 }
 
 }  // namespace

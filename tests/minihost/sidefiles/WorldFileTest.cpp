@@ -67,7 +67,8 @@ TEST(WorldFileName, FollowsTheExtensionRule) {
   } cases[] = {
       {L"/d/out.jpg", L"/d/out.jgw"},     {L"/d/out.png", L"/d/out.pgw"},
       {L"/d/out.jpeg", L"/d/out.jgw"},    {L"/d/out.tif", L"/d/out.tfw"},
-      {L"/d/OUT.JPG", L"/d/OUT.JGW"},     {L"/d/out.x", L"/d/out.xw"},
+      {L"/d/OUT.JPG", L"/d/OUT.JGW"},     {L"/d/out.x", L"/d/out.wld"},
+      {L"/d/OUT.P", L"/d/OUT.WLD"},       {L"/d/out.pn", L"/d/out.pnw"},
       {L"/d/out", L"/d/out.wld"},         {L"/d.v1/out", L"/d.v1/out.wld"},
       {L"/d/.hidden", L"/d/.hidden.wld"}, {L"/d/out.", L"/d/out.wld"},
       {L"a.b.jpg", L"a.b.jgw"},           {L"C:\\maps\\out.jpg", L"C:\\maps\\out.jgw"},
