@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "minihost/base/Utf8.h"
@@ -60,13 +61,23 @@ class MaskDataset {
 };
 
 // The system's reason for a failed write when it left one (a full disk, a
-// file-size limit, an I/O error), else GDAL's.
-std::wstring Reason(int errorNumber) {
+// file-size limit, an I/O error), else GDAL's, which names the file as the
+// user knows it (path), not as it was written (writePath).
+std::wstring Reason(int errorNumber, const std::wstring& path, const std::wstring& writePath) {
   if (saveset::FileSizeExceeded()) errorNumber = EFBIG;
   if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG || errorNumber == EIO)
     return FromUtf8(std::strerror(errorNumber));
   const char* text = CPLGetLastErrorMsg();
-  return text != nullptr && *text != '\0' ? FromUtf8(text) : L"GDAL reported a failure";
+  std::wstring reason = text != nullptr && *text != '\0' ? FromUtf8(text) : L"GDAL reported a failure";
+  const std::wstring written = writePath.substr(writePath.find_last_of(L'/') + 1);
+  const std::wstring shown = path.substr(path.find_last_of(L'/') + 1);
+  for (const auto& name : {std::make_pair(writePath, path), std::make_pair(written, shown)}) {
+    if (name.first.empty()) continue;
+    for (size_t at = reason.find(name.first); at != std::wstring::npos;
+         at = reason.find(name.first, at + name.second.size()))
+      reason.replace(at, name.first.size(), name.second);
+  }
+  return reason;
 }
 
 long Extent(double value) {
@@ -99,7 +110,7 @@ MaskFileResult WriteMaskFile(const std::wstring& path, const std::wstring& write
   errno = 0;
   MaskDataset mask(ToUtf8(writePath), width, height, stripRows);
   if (mask.Get() == nullptr) {
-    message = L"Cannot create the mask file " + path + L": " + Reason(errno) + L".";
+    message = L"Cannot create the mask file " + path + L": " + Reason(errno, path, writePath) + L".";
     return MaskFileResult::Failed;
   }
   for (int band = 1; band <= imageBands; ++band) {
@@ -131,14 +142,14 @@ MaskFileResult WriteMaskFile(const std::wstring& path, const std::wstring& write
     invalid = invalid || std::memchr(strip.data(), 0, pixels) != nullptr;
     errno = 0;
     if (target->WriteBlock(0, static_cast<int>(firstRow / stripRows), strip.data()) != CE_None) {
-      message = L"Cannot write the mask file " + path + L": " + Reason(errno) + L".";
+      message = L"Cannot write the mask file " + path + L": " + Reason(errno, path, writePath) + L".";
       return MaskFileResult::Failed;
     }
   }
   if (!invalid) return MaskFileResult::AllValid;
   errno = 0;
   if (!mask.Close()) {
-    message = L"Cannot write the mask file " + path + L": " + Reason(errno) + L".";
+    message = L"Cannot write the mask file " + path + L": " + Reason(errno, path, writePath) + L".";
     return MaskFileResult::Failed;
   }
   mask.Keep();
