@@ -52,10 +52,14 @@ TEST(KernelTargets, ThereIsAVectorSetOnThisMachine) {
   const std::vector<const jpegk::KernelSet*> sets = kerneltest::VectorSets();
   ASSERT_FALSE(sets.empty());
   for (const jpegk::KernelSet* set : sets) std::printf("vector kernel set: %s\n", set->target);
-  // The best set is the one selected, unless the build or the environment
-  // asks for the scalar one.
+  // A set that runs here is the one selected (the best one where Highway
+  // dispatches at run time; without that, as with clang on Arm, the build's
+  // baseline target), unless the build or the environment asks for the
+  // scalar one.
   const jpegk::KernelSet* selected = &jpegk::SelectKernels();
-  EXPECT_TRUE(selected == sets.front() || selected == &jpegk::ScalarKernels()) << selected->target;
+  EXPECT_TRUE(std::find(sets.begin(), sets.end(), selected) != sets.end() ||
+              selected == &jpegk::ScalarKernels())
+      << selected->target;
 }
 
 // Two rows of three planes through a kernel set: Y rows, Cb and Cr, each
