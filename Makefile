@@ -2,8 +2,8 @@
 #            every test through ctest three times:
 #            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
 #            32-bit x86 without GDAL (build-i386/), with the GDAL plug-in's real clients (pytest,
-#            tests/clients/) after the Release run; then 64-bit Arm without GDAL under qemu with NEON
-#            (build-arm64/); then every fuzz target (clang, ASan + UBSan,
+#            tests/clients/) after the Release run; then 64-bit Arm without GDAL under qemu, twice:
+#            NEON (build-arm64/) and SVE (build-arm64-sve/); then every fuzz target (clang, ASan + UBSan,
 #            build-fuzz/): its saved corpus replayed and FUZZ_SECONDS of fuzzing from it; then the
 #            parallel-save test under ThreadSanitizer (build-tsan/), TSAN_RUNS times.
 #            Each step is timed; the first failure ends the run.
@@ -20,6 +20,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 I386_BUILD ?= build-i386
 ARM64_BUILD ?= build-arm64
+ARM64_SVE_BUILD ?= build-arm64-sve
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 PACKAGE_BUILD ?= build-package
@@ -100,9 +101,12 @@ test-i386: deps
 	$(CTEST) --test-dir $(I386_BUILD)
 
 # 64-bit Arm, built like the 32-bit x86 one (clang cross-compiling, cmake/aarch64-linux-gnu.cmake) and
-# run under qemu-aarch64 on an emulated CPU with NEON only. The run names its vector kernel set.
+# run under qemu-aarch64 on two emulated CPUs: one with NEON only, and one with SVE (qemu's "max", 512-bit
+# vectors) for a build whose baseline is SVE (clang has no run-time dispatch on Arm, so the compiler flags
+# choose Highway's targets). Each run names its vector kernel set.
 test-arm64: deps
 	$(call arm64_run,$(ARM64_BUILD),,cortex-a57)
+	$(call arm64_run,$(ARM64_SVE_BUILD),-march=armv8.2-a+sve,max)
 
 # $(call arm64_run,build directory,compiler flags,QEMU_CPU)
 define arm64_run
@@ -167,5 +171,5 @@ package: deps
 	@ls $(PACKAGE_BUILD)/exportformats_*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(ARM64_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(ARM64_BUILD) $(ARM64_SVE_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out
 
