@@ -2,7 +2,8 @@
 #            every test through ctest three times:
 #            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
 #            32-bit x86 without GDAL (build-i386/), with the GDAL plug-in's real clients (pytest,
-#            tests/clients/) after the Release run; then every fuzz target (clang, ASan + UBSan,
+#            tests/clients/) after the Release run; then 64-bit Arm without GDAL under qemu, twice:
+#            NEON (build-arm64/) and SVE (build-arm64-sve/); then every fuzz target (clang, ASan + UBSan,
 #            build-fuzz/): its saved corpus replayed and FUZZ_SECONDS of fuzzing from it; then the
 #            parallel-save test under ThreadSanitizer (build-tsan/), TSAN_RUNS times.
 #            Each step is timed; the first failure ends the run.
@@ -18,6 +19,8 @@ SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 I386_BUILD ?= build-i386
+ARM64_BUILD ?= build-arm64
+ARM64_SVE_BUILD ?= build-arm64-sve
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 PACKAGE_BUILD ?= build-package
@@ -29,7 +32,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # CI builds treat warnings as errors.
 TEST_CMAKE_FLAGS = -DEXPORTFORMATS_WERROR=ON $(CMAKE_FLAGS)
-TEST_STEPS ?= deps format release clients asan i386 fuzz tsan
+TEST_STEPS ?= deps format release clients asan i386 arm64 fuzz tsan
 # No test may hang a run.
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 VALGRIND_TESTS ?= e2e cli
@@ -37,7 +40,7 @@ VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
-.PHONY: all deps configure build test test-deps test-release test-clients test-asan test-i386 test-fuzz test-tsan \
+.PHONY: all deps configure build test test-deps test-release test-clients test-asan test-i386 test-arm64 test-fuzz test-tsan \
   tsan valgrind test-format demo bench install package clean
 
 all: build
@@ -97,6 +100,25 @@ test-i386: deps
 	cmake --build $(I386_BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(I386_BUILD)
 
+# 64-bit Arm, built like the 32-bit x86 one (clang cross-compiling, cmake/aarch64-linux-gnu.cmake) and
+# run under qemu-aarch64 on two emulated CPUs: one with NEON only, and one with SVE (qemu's "max", 512-bit
+# vectors) for a build whose baseline is SVE (clang has no run-time dispatch on Arm, so the compiler flags
+# choose Highway's targets). Each run names its vector kernel set.
+test-arm64: deps
+	$(call arm64_run,$(ARM64_BUILD),,cortex-a57)
+	$(call arm64_run,$(ARM64_SVE_BUILD),-march=armv8.2-a+sve,max)
+
+# $(call arm64_run,build directory,compiler flags,QEMU_CPU)
+define arm64_run
+	cmake -S . -B $(1) $(if $(wildcard $(1)/CMakeCache.txt),,--toolchain cmake/aarch64-linux-gnu.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$(2)" -DCMAKE_CXX_FLAGS="$(2)" \
+	  -DEXPORTFORMATS_WITH_GDAL=OFF -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
+	cmake --build $(1) -j $(JOBS)
+	QEMU_CPU=$(3) qemu-aarch64 -L / $(1)/tests/test_kernels --gtest_filter=KernelTargets.ThereIsAVectorSetOnThisMachine \
+	  | grep 'vector kernel set'
+	QEMU_CPU=$(3) $(CTEST) --test-dir $(1)
+endef
+
 # Any sanitizer report or oracle failure in a fuzz target fails the step (fuzz/run.sh).
 test-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
@@ -149,5 +171,5 @@ package: deps
 	@ls $(PACKAGE_BUILD)/exportformats_*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(ARM64_BUILD) $(ARM64_SVE_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out
 

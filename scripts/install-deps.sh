@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, the benchmarks and the
-# reliability builds (sanitizers, valgrind, 32-bit x86) need.
+# reliability builds (sanitizers, valgrind, 32-bit x86, 64-bit Arm) need.
 # Idempotent: packages already present are skipped, and the package lists are
 # refreshed only when something has to be installed.
 set -euo pipefail
@@ -34,18 +34,31 @@ i386_packages=(
   libturbojpeg0-dev:i386 libspng-dev:i386
 )
 
+# The 64-bit Arm build: clang cross-compiles against the :arm64 libraries and
+# links with lld; qemu-user runs the tests. GDAL is left out as for i386.
+# (Debian's g++-aarch64-linux-gnu conflicts with gcc-multilib above.)
+arm64_packages=(
+  lld qemu-user
+  libc6-dev:arm64 libstdc++-12-dev:arm64 libgcc-12-dev:arm64
+  libpng-dev:arm64 zlib1g-dev:arm64
+  libboost-thread-dev:arm64
+  libhwy-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64
+  libturbojpeg0-dev:arm64 libspng-dev:arm64
+)
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-refresh=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "install-deps: adding the i386 architecture"
-  $SUDO dpkg --add-architecture i386
-  refresh=1
-fi
+for arch in i386 arm64; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "install-deps: adding the $arch architecture"
+    $SUDO dpkg --add-architecture "$arch"
+  fi
+done
 
 missing=()
-for p in "${packages[@]}" "${i386_packages[@]}"; do
+for p in "${packages[@]}" "${i386_packages[@]}" "${arm64_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

@@ -19,96 +19,82 @@ HWY_BEFORE_NAMESPACE();
 namespace jpegk {
 namespace HWY_NAMESPACE {
 
+// The arithmetic of the transform, for plain floats and for vectors (whose
+// operators SVE's sizeless types lack).
+inline float AanAdd(float a, float b) { return a + b; }
+inline float AanSub(float a, float b) { return a - b; }
+inline float AanMul(float a, float b) { return a * b; }
 template <class V>
-struct AanConstants {
-  V c0707;  // cos(π/4)
-  V c0382;  // cos(3π/8)
-  V c0541;  // cos(π/8) − cos(3π/8)
-  V c1306;  // cos(π/8) + cos(3π/8)
-};
-
-// The sums and differences of v[0..7] that the transform takes into its
-// first multiplications and its outputs, each named after what it becomes.
+HWY_INLINE V AanAdd(V a, V b) {
+  return hwy::HWY_NAMESPACE::Add(a, b);
+}
 template <class V>
-struct AanSums {
-  V out0, out4, even13, z1, z5, z2, z4, z3, tmp7;
-};
-
+HWY_INLINE V AanSub(V a, V b) {
+  return hwy::HWY_NAMESPACE::Sub(a, b);
+}
 template <class V>
-inline AanSums<V> AanSumsOf(const V* v) {
-  const V tmp0 = v[0] + v[7];
-  const V tmp7 = v[0] - v[7];
-  const V tmp1 = v[1] + v[6];
-  const V tmp6 = v[1] - v[6];
-  const V tmp2 = v[2] + v[5];
-  const V tmp5 = v[2] - v[5];
-  const V tmp3 = v[3] + v[4];
-  const V tmp4 = v[3] - v[4];
-
-  const V even10 = tmp0 + tmp3;
-  const V even13 = tmp0 - tmp3;
-  const V even11 = tmp1 + tmp2;
-  const V even12 = tmp1 - tmp2;
-  const V odd10 = tmp4 + tmp5;
-  const V odd11 = tmp5 + tmp6;
-  const V odd12 = tmp6 + tmp7;
-  return {even10 + even11, even10 - even11, even13, even12 + even13, odd10 - odd12, odd10,
-          odd12,           odd11,           tmp7};
+HWY_INLINE V AanMul(V a, V b) {
+  return hwy::HWY_NAMESPACE::Mul(a, b);
 }
 
-// The same sums of samples 128 lower than the integers s[0..7]. Every one
-// is an exact integer, so they are formed in integer lanes (16-bit lanes
-// hold them) and converted to float only where a multiplication or an
-// output takes them. The level shift only moves out0, by 8 · 128.
-template <class VI>
-inline AanSums<VI> ShiftedAanSums(const VI* s) {
-  namespace hn = hwy::HWY_NAMESPACE;
-  AanSums<VI> sums = AanSumsOf(s);
-  sums.out0 = sums.out0 - hn::Set(hn::DFromV<VI>(), 8 * 128);
-  return sums;
+// The transform of in(0..7) into out(0..7, value). The sums and differences
+// before the first multiplication are formed in the inputs' type; when the
+// inputs are integers (bytes in 16- or 32-bit lanes, exact), convert(x) is
+// the float of sum x, or that times a power of two, which then scales every
+// output alike and exactly; otherwise it is x itself. With kShifted the
+// inputs are taken as 128 lower, which only moves out(0), by 8 · 128.
+// k(c) is the transform's constant c in the outputs' type. Values pass as
+// separate arguments, never in structs or arrays, as SVE needs.
+template <bool kShifted, class In, class Convert, class Constant, class Out>
+HWY_INLINE void ForwardAan8(In in, Convert convert, Constant k, Out out) {
+  const auto s0 = in(0), s1 = in(1), s2 = in(2), s3 = in(3), s4 = in(4), s5 = in(5), s6 = in(6), s7 = in(7);
+  const auto tmp0 = AanAdd(s0, s7);
+  const auto tmp7 = AanSub(s0, s7);
+  const auto tmp1 = AanAdd(s1, s6);
+  const auto tmp6 = AanSub(s1, s6);
+  const auto tmp2 = AanAdd(s2, s5);
+  const auto tmp5 = AanSub(s2, s5);
+  const auto tmp3 = AanAdd(s3, s4);
+  const auto tmp4 = AanSub(s3, s4);
+
+  const auto even10 = AanAdd(tmp0, tmp3);
+  const auto even13 = AanSub(tmp0, tmp3);
+  const auto even11 = AanAdd(tmp1, tmp2);
+  const auto even12 = AanSub(tmp1, tmp2);
+  const auto odd10 = AanAdd(tmp4, tmp5);
+  const auto odd11 = AanAdd(tmp5, tmp6);
+  const auto odd12 = AanAdd(tmp6, tmp7);
+
+  auto out0 = AanAdd(even10, even11);
+  if constexpr (kShifted) {
+    namespace hn = hwy::HWY_NAMESPACE;
+    out0 = hn::Sub(out0, hn::Set(hn::DFromV<decltype(out0)>(), 8 * 128));
+  }
+  out(0, convert(out0));
+  out(4, convert(AanSub(even10, even11)));
+  const auto even13f = convert(even13);
+  const auto z1 = AanMul(convert(AanAdd(even12, even13)), k(kAan0707));
+  out(2, AanAdd(even13f, z1));
+  out(6, AanSub(even13f, z1));
+
+  const auto z5 = AanMul(convert(AanSub(odd10, odd12)), k(kAan0382));
+  const auto z2 = AanAdd(AanMul(convert(odd10), k(kAan0541)), z5);
+  const auto z4 = AanAdd(AanMul(convert(odd12), k(kAan1306)), z5);
+  const auto z3 = AanMul(convert(odd11), k(kAan0707));
+  const auto tmp7f = convert(tmp7);
+  const auto z11 = AanAdd(tmp7f, z3);
+  const auto z13 = AanSub(tmp7f, z3);
+  out(5, AanAdd(z13, z2));
+  out(3, AanSub(z13, z2));
+  out(1, AanAdd(z11, z4));
+  out(7, AanSub(z11, z4));
 }
 
-// The float operations of the transform that follow its sums, into v[0..7];
-// convert(x) is the float of sum x (x itself for float sums), or that times
-// a power of two, which then scales every output alike and exactly.
-template <class V, class VI, class Convert>
-inline void ForwardAan8FromSums(const AanSums<VI>& sums, Convert convert, V* v, const AanConstants<V>& k) {
-  v[0] = convert(sums.out0);
-  v[4] = convert(sums.out4);
-  const V even13 = convert(sums.even13);
-  const V z1 = convert(sums.z1) * k.c0707;
-  v[2] = even13 + z1;
-  v[6] = even13 - z1;
-
-  const V z5 = convert(sums.z5) * k.c0382;
-  const V z2 = convert(sums.z2) * k.c0541 + z5;
-  const V z4 = convert(sums.z4) * k.c1306 + z5;
-  const V z3 = convert(sums.z3) * k.c0707;
-  const V tmp7 = convert(sums.tmp7);
-  const V z11 = tmp7 + z3;
-  const V z13 = tmp7 - z3;
-  v[5] = z13 + z2;
-  v[3] = z13 - z2;
-  v[1] = z11 + z4;
-  v[7] = z11 - z4;
-}
-
-// Transforms v[0..7] in place.
-template <class V>
-inline void ForwardAan8(V* v, const AanConstants<V>& k) {
-  ForwardAan8FromSums(
-      AanSumsOf(v), [](V x) { return x; }, v, k);
-}
-
-// ForwardAan8 of samples 128 lower than the integers s[0..7] (bytes, in
-// integer lanes), into v[0..7]: the float operations that remain after the
-// integer sums are those of ForwardAan8 on the same values, and the outputs
-// are its outputs bit for bit.
-template <class DF, class VI>
-inline void ForwardAan8Shifted(DF df, const VI* s, hwy::HWY_NAMESPACE::Vec<DF>* v,
-                               const AanConstants<hwy::HWY_NAMESPACE::Vec<DF>>& k) {
-  ForwardAan8FromSums(
-      ShiftedAanSums(s), [df](VI x) { return hwy::HWY_NAMESPACE::ConvertTo(df, x); }, v, k);
+// The transform of v[0..7] in place (plain floats, or vectors the compiler
+// holds in registers).
+template <class V, class Constant>
+HWY_INLINE void ForwardAan8(V* v, Constant k) {
+  ForwardAan8<false>([v](int i) { return v[i]; }, [](V x) { return x; }, k, [v](int i, V x) { v[i] = x; });
 }
 
 // NOLINTNEXTLINE(google-readability-namespace-comments)

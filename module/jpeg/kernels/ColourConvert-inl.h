@@ -27,41 +27,36 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-// The fixed-point T.871 conversion of the scalar reference on 16-bit lanes:
-// five multiplies, three for luma and one for each difference from it.
-template <class D16>
-class ColourConverter {
- public:
-  using V = hn::Vec<D16>;
-  explicit ColourConverter(D16 d)
-      : yR_(hn::Set(d, colour::kLumaRed)),
-        yG_(hn::Set(d, colour::kLumaGreen)),
-        yB_(hn::Set(d, colour::kLumaBlue)),
-        cbScale_(hn::Set(d, colour::kCbScale)),
-        crScale_(hn::Set(d, colour::kCrScale)),
-        cbBias_(hn::Set(d, colour::kCbBias)),
-        crBias_(hn::Set(d, colour::kCrBias)),
-        half_(hn::Set(d, 128)),
-        complementBase_(hn::Set(d, colour::kComplementBase)) {}
+// (a + b + 1) >> 1 without overflow. Highway's AverageRound for SVE without
+// SVE2 forms a + b in the lanes' width, which wraps for the 16-bit lanes
+// here; (a | b) − ((a ^ b) >> 1) is the same mean without the carry.
+template <class V>
+HWY_INLINE V RoundedMean(V a, V b) {
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE_256
+  return hn::Sub(hn::Or(a, b), hn::ShiftRight<1>(hn::Xor(a, b)));
+#else
+  return hn::AverageRound(a, b);
+#endif
+}
 
-  HWY_INLINE void Convert(V r, V g, V b, V& y, V& cb, V& cr) const {
-    ConvertTimes256(hn::ShiftLeft<8>(r), hn::ShiftLeft<8>(g), hn::ShiftLeft<8>(b), y, cb, cr);
-  }
-
-  // The same from 256 · r, 256 · g and 256 · b.
-  HWY_INLINE void ConvertTimes256(V r256, V g256, V b256, V& y, V& cb, V& cr) const {
-    const V luma = hn::Add(hn::Add(hn::MulHigh(r256, yR_), hn::MulHigh(g256, yG_)), hn::MulHigh(b256, yB_));
-    y = hn::ShiftRight<8>(hn::Add(luma, half_));
-    // The rounded mean of 256 · b and 65453 − luma is B − Y in units of
-    // 1/128, offset: a difference that fits 16-bit lanes.
-    const V complement = hn::Sub(complementBase_, luma);
-    cb = hn::ShiftRight<7>(hn::Sub(hn::MulHigh(hn::AverageRound(b256, complement), cbScale_), cbBias_));
-    cr = hn::ShiftRight<7>(hn::Sub(hn::MulHigh(hn::AverageRound(r256, complement), crScale_), crBias_));
-  }
-
- private:
-  V yR_, yG_, yB_, cbScale_, crScale_, cbBias_, crBias_, half_, complementBase_;
-};
+// The fixed-point T.871 conversion of the scalar reference on 16-bit lanes,
+// from 256 · r, 256 · g and 256 · b: five multiplies, three for luma and one
+// for each difference from it.
+template <class V>
+HWY_INLINE void ConvertTimes256(V r256, V g256, V b256, V& y, V& cb, V& cr) {
+  const hn::DFromV<V> d;
+  const V luma = hn::Add(hn::Add(hn::MulHigh(r256, hn::Set(d, colour::kLumaRed)),
+                                 hn::MulHigh(g256, hn::Set(d, colour::kLumaGreen))),
+                         hn::MulHigh(b256, hn::Set(d, colour::kLumaBlue)));
+  y = hn::ShiftRight<8>(hn::Add(luma, hn::Set(d, 128)));
+  // The rounded mean of 256 · b and 65453 − luma is B − Y in units of
+  // 1/128, offset: a difference that fits 16-bit lanes.
+  const V complement = hn::Sub(hn::Set(d, colour::kComplementBase), luma);
+  cb = hn::ShiftRight<7>(hn::Sub(hn::MulHigh(RoundedMean(b256, complement), hn::Set(d, colour::kCbScale)),
+                                 hn::Set(d, colour::kCbBias)));
+  cr = hn::ShiftRight<7>(hn::Sub(hn::MulHigh(RoundedMean(r256, complement), hn::Set(d, colour::kCrScale)),
+                                 hn::Set(d, colour::kCrBias)));
+}
 
 // Stores 16-bit lanes that hold bytes.
 template <class D8, class V>
@@ -99,7 +94,6 @@ void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const
 #endif
   const hn::Repartition<uint32_t, decltype(d16)> d32;
   const int lanes = static_cast<int>(hn::Lanes(d8));
-  const ColourConverter<decltype(d16)> converter(d16);
   // 1, 2, 1, 2, …: the ties of even and odd output columns; every run of
   // 32-bit lanes starts at an even column.
   const auto bias = hn::Add(hn::And(hn::Iota(d32, 0), hn::Set(d32, 1)), hn::Set(d32, 1));
@@ -118,14 +112,12 @@ void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const
       const auto r8 = hn::LoadU(d8, rgb[k][0] + i), g8 = hn::LoadU(d8, rgb[k][1] + i),
                  b8 = hn::LoadU(d8, rgb[k][2] + i);
       hn::Vec<decltype(d16)> lumaLo, lumaHi;
-      converter.ConvertTimes256(hn::BitCast(d16, hn::InterleaveLower(d8, zero, r8)),
-                                hn::BitCast(d16, hn::InterleaveLower(d8, zero, g8)),
-                                hn::BitCast(d16, hn::InterleaveLower(d8, zero, b8)), lumaLo, cbLo[k],
-                                crLo[k]);
-      converter.ConvertTimes256(hn::BitCast(d16, hn::InterleaveUpper(d8, zero, r8)),
-                                hn::BitCast(d16, hn::InterleaveUpper(d8, zero, g8)),
-                                hn::BitCast(d16, hn::InterleaveUpper(d8, zero, b8)), lumaHi, cbHi[k],
-                                crHi[k]);
+      ConvertTimes256(hn::BitCast(d16, hn::InterleaveLower(d8, zero, r8)),
+                      hn::BitCast(d16, hn::InterleaveLower(d8, zero, g8)),
+                      hn::BitCast(d16, hn::InterleaveLower(d8, zero, b8)), lumaLo, cbLo[k], crLo[k]);
+      ConvertTimes256(hn::BitCast(d16, hn::InterleaveUpper(d8, zero, r8)),
+                      hn::BitCast(d16, hn::InterleaveUpper(d8, zero, g8)),
+                      hn::BitCast(d16, hn::InterleaveUpper(d8, zero, b8)), lumaHi, cbHi[k], crHi[k]);
       hn::StoreU(PackBlockBytes(d8, lumaLo, lumaHi), d8, y[k] + i);
     }
     const auto blueLo = hn::Add(cbLo[0], cbLo[1]), blueHi = hn::Add(cbHi[0], cbHi[1]);
@@ -144,15 +136,18 @@ void PlanarToYCbCrH2V2(const uint8_t* const rgb[2][3], int width, uint8_t* const
                                     hn::BitCast(di32, HalvedMeans(redHi, bias))),
                cr + i / 2);
 #else
-    hn::Vec<decltype(d16)> cbRow[2], crRow[2];
-    for (int k = 0; k < 2; ++k) {
+    // One row's luma stored, its chroma returned.
+    const auto convertRow = [&](int k, hn::Vec<decltype(d16)>& cbRow, hn::Vec<decltype(d16)>& crRow) {
       hn::Vec<decltype(d16)> luma;
-      converter.Convert(hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][0] + i)),
-                        hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][1] + i)),
-                        hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][2] + i)), luma, cbRow[k], crRow[k]);
+      ConvertTimes256(hn::ShiftLeft<8>(hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][0] + i))),
+                      hn::ShiftLeft<8>(hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][1] + i))),
+                      hn::ShiftLeft<8>(hn::PromoteTo(d16, hn::LoadU(d8, rgb[k][2] + i))), luma, cbRow, crRow);
       StoreBytes(d8, luma, y[k] + i);
-    }
-    const auto blue = hn::Add(cbRow[0], cbRow[1]), red = hn::Add(crRow[0], crRow[1]);
+    };
+    hn::Vec<decltype(d16)> cb0, cr0, cb1, cr1;
+    convertRow(0, cb0, cr0);
+    convertRow(1, cb1, cr1);
+    const auto blue = hn::Add(cb0, cb1), red = hn::Add(cr0, cr1);
     const hn::Rebind<uint8_t, decltype(d32)> dOut;
     StoreBytes(dOut, HalvedMeans(blue, bias), cb + i / 2);
     StoreBytes(dOut, HalvedMeans(red, bias), cr + i / 2);

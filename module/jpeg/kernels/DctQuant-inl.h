@@ -26,15 +26,6 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
 
-// An 8 × 8 block of floats as vectors of `lanes` (8 or 4) floats: part[h][r]
-// holds row r, columns lanes·h to lanes·h + lanes − 1.
-template <class D>
-struct FloatBlock {
-  static constexpr size_t kLanes = hn::MaxLanes(D());
-  static constexpr size_t kParts = 8 / kLanes;
-  hn::Vec<D> part[kParts][8];
-};
-
 // Transposes 4 × 4 floats held in four vectors of 4 lanes.
 template <class D, class V>
 HWY_INLINE void Transpose4(D d, V& a, V& b, V& c, V& e) {
@@ -45,36 +36,6 @@ HWY_INLINE void Transpose4(D d, V& a, V& b, V& c, V& e) {
   b = hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, t0), hn::BitCast(d64, t2)));
   c = hn::BitCast(d, hn::InterleaveLower(d64, hn::BitCast(d64, t1), hn::BitCast(d64, t3)));
   e = hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, t1), hn::BitCast(d64, t3)));
-}
-
-template <class D>
-HWY_INLINE void Transpose(D d, FloatBlock<D>& block) {
-  using V = hn::Vec<D>;
-  if constexpr (FloatBlock<D>::kLanes == 8) {
-    V* r = block.part[0];
-    // Within each 128-bit half first, then across the halves.
-    Transpose4(d, r[0], r[1], r[2], r[3]);
-    Transpose4(d, r[4], r[5], r[6], r[7]);
-    // r[i] now holds column i of rows 0-3 in its low half and column i + 4 of
-    // rows 0-3 in its high half; r[4 + i] the same for rows 4-7.
-    for (int i = 0; i < 4; ++i) {
-      const V top = r[i], bottom = r[4 + i];
-      r[i] = hn::ConcatLowerLower(d, bottom, top);
-      r[4 + i] = hn::ConcatUpperUpper(d, bottom, top);
-    }
-  } else {
-    V(&p)[2][8] = block.part;
-    Transpose4(d, p[0][0], p[0][1], p[0][2], p[0][3]);
-    Transpose4(d, p[0][4], p[0][5], p[0][6], p[0][7]);
-    Transpose4(d, p[1][0], p[1][1], p[1][2], p[1][3]);
-    Transpose4(d, p[1][4], p[1][5], p[1][6], p[1][7]);
-    // The off-diagonal 4 × 4 quarters change places.
-    for (int i = 0; i < 4; ++i) {
-      const V upperRight = p[1][i];
-      p[1][i] = p[0][4 + i];
-      p[0][4 + i] = upperRight;
-    }
-  }
 }
 
 // The raw outputs times the scale, rounded to the nearest integer, ties to
@@ -104,6 +65,7 @@ HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> Quantise(DF df, hn::Vec<DF> raw, cons
   return hn::Sub(hn::Xor(quotient, sign), sign);
 }
 
+#if JPEGK_X86_256
 // The raw outputs times the scale, rounded (c), and |c| >> 12, below 2^15
 // since |c| ≤ 2^26.
 template <class DF>
@@ -165,8 +127,31 @@ HWY_INLINE void TransposePacked(D16 d16, const hn::Vec<D16>* pairs, hn::Vec<D16>
   rows[3] = hn::BitCast(d16, hn::InterleaveUpper(d64, w1, w3));
 }
 
-// Quantises a block of eight-lane vectors held by columns (part[0][u] lane v
-// is frequency (u, v)) and turns it into rows: columns u and u + 1 are packed
+// An 8 × 8 block of floats in eight-lane vectors (the 256-bit x86 targets
+// keep it in registers): row[r] holds row r.
+template <class D>
+struct FloatBlock {
+  hn::Vec<D> row[8];
+};
+
+template <class D>
+HWY_INLINE void Transpose(D d, FloatBlock<D>& block) {
+  using V = hn::Vec<D>;
+  V* r = block.row;
+  // Within each 128-bit half first, then across the halves.
+  Transpose4(d, r[0], r[1], r[2], r[3]);
+  Transpose4(d, r[4], r[5], r[6], r[7]);
+  // r[i] now holds column i of rows 0-3 in its low half and column i + 4 of
+  // rows 0-3 in its high half; r[4 + i] the same for rows 4-7.
+  for (int i = 0; i < 4; ++i) {
+    const V top = r[i], bottom = r[4 + i];
+    r[i] = hn::ConcatLowerLower(d, bottom, top);
+    r[4 + i] = hn::ConcatUpperUpper(d, bottom, top);
+  }
+}
+
+// Quantises a block of eight-lane vectors held by columns (row[u] lane v is
+// frequency (u, v)) and turns it into rows: columns u and u + 1 are packed
 // together, the low halves carrying v = 0-3 and the high halves v = 4-7.
 template <class DF>
 HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const ForwardQuantTable* table,
@@ -178,7 +163,7 @@ HWY_INLINE void StoreTransposedQuotients(DF df, FloatBlock<DF>& block, const For
     const int u = 2 * j;
     // The scale is symmetric in u and v.
     pairs[j] = QuantisePacked(
-        df, block.part[0][u], block.part[0][u + 1], hn::Load(df, table->scale + 8 * u),
+        df, block.row[u], block.row[u + 1], hn::Load(df, table->scale + 8 * u),
         hn::Load(df, table->scale + 8 * u + 8), hn::Load(dPairU, table->bias16 + 16 * j),
         hn::Load(dPairU, table->reciprocal16 + 16 * j), hn::Load(dPairU, table->shift16 + 16 * j));
   }
@@ -198,51 +183,109 @@ template <int kCount>
 HWY_INLINE void ForwardDctQuantBlocks(const uint8_t* const* src, int srcStep, const ForwardQuantTable* table,
                                       int16_t* out) {
   using DF = hn::CappedTag<float, 8>;
+  using VI = hn::Vec<hn::RebindToSigned<DF>>;
+  const DF df;
+  const hn::RebindToSigned<DF> di;
+  const hn::Rebind<uint8_t, DF> d8;
+  const auto k = [df](float c) { return hn::Set(df, c); };
+  const auto toFloat = [df](VI x) { return hn::ConvertTo(df, x); };
+
+  // Down the columns, from the samples in integer lanes: row[v] holds
+  // frequency v of every column, of the samples less 128.
+  FloatBlock<DF> block[kCount];
+  for (int b = 0; b < kCount; ++b) {
+    hn::Vec<DF>* const row = block[b].row;
+    ForwardAan8<true>(
+        [&](int y) {
+          return hn::PromoteTo(di, hn::LoadU(d8, src[b] + static_cast<std::ptrdiff_t>(y) * srcStep));
+        },
+        toFloat, k, [row](int v, hn::Vec<DF> x) { row[v] = x; });
+  }
+  // Along the rows, after turning columns into rows.
+  for (int b = 0; b < kCount; ++b) Transpose(df, block[b]);
+  for (int b = 0; b < kCount; ++b) ForwardAan8(block[b].row, k);
+  // row[u] holds the frequencies v of column u.
+  for (int b = 0; b < kCount; ++b) StoreTransposedQuotients(df, block[b], table, out + 64 * b);
+}
+#else
+// Transposes the 4 × 4 floats of four vectors 4 floats apart from `from`
+// into four such vectors at `to`.
+template <class DF>
+HWY_INLINE void TransposeQuarter(DF df, const float* from, float* to) {
+  auto a = hn::Load(df, from), b = hn::Load(df, from + 4), c = hn::Load(df, from + 8),
+       e = hn::Load(df, from + 12);
+  Transpose4(df, a, b, c, e);
+  hn::Store(a, df, to);
+  hn::Store(b, df, to + 4);
+  hn::Store(c, df, to + 8);
+  hn::Store(e, df, to + 12);
+}
+
+// Transposes an 8 × 8 block of four-lane vectors (see
+// ForwardDctQuantBlocks) from `from` into `to`: each quarter on its own, the
+// off-diagonal ones changing places.
+template <class DF>
+HWY_INLINE void TransposeBlock(DF df, const float* from, float* to) {
+  for (int h = 0; h < 2; ++h) {
+    for (int g = 0; g < 2; ++g) TransposeQuarter(df, from + 4 * (8 * h + 4 * g), to + 4 * (8 * g + 4 * h));
+  }
+}
+
+// Transforms and quantises kCount blocks, writing their coefficients one
+// after the other; each stage runs on every block before the next, so that
+// the blocks' dependency chains overlap. A block is kept in memory as 16
+// vectors of four floats (the width every target has, and SVE's sizeless
+// vectors cannot be held in arrays): the one at 4 · (8h + r) holds row r,
+// columns 4h to 4h + 3; each stage loads its vectors and stores its results.
+template <int kCount>
+HWY_INLINE void ForwardDctQuantBlocks(const uint8_t* const* src, int srcStep, const ForwardQuantTable* table,
+                                      int16_t* out) {
+  using DF = hn::CappedTag<float, 4>;
+  using VF = hn::Vec<DF>;
+  using VI = hn::Vec<hn::RebindToSigned<DF>>;
   const DF df;
   const hn::RebindToSigned<DF> di;
   const hn::Rebind<uint8_t, DF> d8;
   const hn::Rebind<int16_t, DF> d16;
-  using Block = FloatBlock<DF>;
-  constexpr size_t kLanes = Block::kLanes;
-  constexpr size_t kParts = Block::kParts;
-  const AanConstants<hn::Vec<DF>> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
-                                       hn::Set(df, kAan1306)};
+  const auto k = [df](float c) { return hn::Set(df, c); };
+  HWY_ALIGN float columns[kCount][64], rows[kCount][64];
 
-  // Down the columns, from the samples in integer lanes: part[h][v] holds
-  // frequency v of columns lanes·h on, of the samples less 128.
-  Block block[kCount];
+  // Down the columns, from the samples in integer lanes: vector (h, v)
+  // holds frequency v of columns 4h on, of the samples less 128.
   for (int b = 0; b < kCount; ++b) {
-    for (size_t h = 0; h < kParts; ++h) {
-      hn::Vec<decltype(di)> samples[8];
-      for (int y = 0; y < 8; ++y) {
-        samples[y] =
-            hn::PromoteTo(di, hn::LoadU(d8, src[b] + static_cast<std::ptrdiff_t>(y) * srcStep + h * kLanes));
-      }
-      ForwardAan8Shifted(df, samples, block[b].part[h], k);
+    for (int h = 0; h < 2; ++h) {
+      const uint8_t* const first = src[b] + 4 * h;
+      float* const to = columns[b] + 32 * h;
+      ForwardAan8<true>(
+          [&](int y) {
+            return hn::PromoteTo(di, hn::LoadU(d8, first + static_cast<std::ptrdiff_t>(y) * srcStep));
+          },
+          [df](VI x) { return hn::ConvertTo(df, x); }, k, [&](int v, VF x) { hn::Store(x, df, to + 4 * v); });
     }
   }
   // Along the rows, after turning columns into rows.
-  for (int b = 0; b < kCount; ++b) Transpose(df, block[b]);
+  for (int b = 0; b < kCount; ++b) TransposeBlock(df, columns[b], rows[b]);
   for (int b = 0; b < kCount; ++b) {
-    for (size_t h = 0; h < kParts; ++h) ForwardAan8(block[b].part[h], k);
+    for (int h = 0; h < 2; ++h) {
+      float* const at = rows[b] + 32 * h;
+      ForwardAan8<false>([&](int u) { return hn::Load(df, at + 4 * u); }, [](VF x) { return x; }, k,
+                         [&](int u, VF x) { hn::Store(x, df, at + 4 * u); });
+    }
   }
-  if constexpr (kLanes == 8) {
-    // part[0][u] holds the frequencies v of column u.
-    for (int b = 0; b < kCount; ++b) StoreTransposedQuotients(df, block[b], table, out + 64 * b);
-  } else {
-    for (int b = 0; b < kCount; ++b) {
-      Transpose(df, block[b]);
-      for (size_t h = 0; h < kParts; ++h) {
-        for (int v = 0; v < 8; ++v) {
-          const size_t index = static_cast<size_t>(v) * 8 + h * kLanes;
-          hn::StoreU(hn::DemoteTo(d16, Quantise(df, block[b].part[h][v], table->scale + index,
-                                                table->bias + index, table->reciprocal + index)),
-                     d16, out + 64 * b + index);
-        }
+  for (int b = 0; b < kCount; ++b) {
+    TransposeBlock(df, rows[b], columns[b]);
+    for (int h = 0; h < 2; ++h) {
+      for (int v = 0; v < 8; ++v) {
+        const size_t index = static_cast<size_t>(v) * 8 + static_cast<size_t>(4 * h);
+        hn::StoreU(
+            hn::DemoteTo(d16, Quantise(df, hn::Load(df, columns[b] + 32 * h + 4 * v), table->scale + index,
+                                       table->bias + index, table->reciprocal + index)),
+            d16, out + 64 * b + index);
       }
     }
   }
 }
+#endif
 
 void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
   ForwardDctQuantBlocks<1>(&src, srcStep, table, out);
@@ -299,9 +342,7 @@ HWY_INLINE void TransformSideBySide(DF df, const hn::Vec<hn::Repartition<int16_t
   using VF = hn::Vec<DF>;
   const hn::RebindToSigned<DF> di;
   const hn::Repartition<int16_t, DF> d16;
-  const AanConstants<VF> k = {hn::Set(df, kAan0707), hn::Set(df, kAan0382), hn::Set(df, kAan0541),
-                              hn::Set(df, kAan1306)};
-  const AanSums<hn::Vec<decltype(d16)>> sums = ShiftedAanSums(samples);
+  const auto k = [df](float c) { return hn::Set(df, c); };
   const auto zero = hn::Zero(d16);
   const auto lowHalves = [&](hn::Vec<decltype(d16)> x) {
     return hn::ConvertTo(df, hn::BitCast(di, hn::InterleaveLower(d16, zero, x)));
@@ -309,10 +350,12 @@ HWY_INLINE void TransformSideBySide(DF df, const hn::Vec<hn::Repartition<int16_t
   const auto highHalves = [&](hn::Vec<decltype(d16)> x) {
     return hn::ConvertTo(df, hn::BitCast(di, hn::InterleaveUpper(d16, zero, x)));
   };
-  // column[h][v] holds frequency v of columns 4h to 4h + 3.
+  // column[h][v] holds frequency v of columns 4h to 4h + 3; both halves take
+  // the same integer sums.
   VF column[2][8];
-  ForwardAan8FromSums(sums, lowHalves, column[0], k);
-  ForwardAan8FromSums(sums, highHalves, column[1], k);
+  const auto sample = [samples](int y) { return samples[y]; };
+  ForwardAan8<true>(sample, lowHalves, k, [&](int v, VF x) { column[0][v] = x; });
+  ForwardAan8<true>(sample, highHalves, k, [&](int v, VF x) { column[1][v] = x; });
   // row[p][x] holds frequencies v = 4p to 4p + 3 of column x, then row[p][u]
   // those of frequency u.
   for (int h = 0; h < 2; ++h) {

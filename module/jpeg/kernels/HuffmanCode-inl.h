@@ -50,19 +50,19 @@ HWY_INLINE uint64_t ZigzagBytes(const int16_t* coefficients, int8_t* zigzag) {
   const hn::Full128<uint8_t> du8;
   const hn::Rebind<int8_t, decltype(d16)> dRow;
   // Group g holds rows 2g and 2g + 1.
-  hn::Vec<decltype(d8)> groups[4];
-  for (int g = 0; g < 4; ++g) {
+  const auto group = [&](int g) {
     const auto first = hn::DemoteTo(dRow, hn::LoadU(d16, coefficients + 16 * g));
     const auto second = hn::DemoteTo(dRow, hn::LoadU(d16, coefficients + 16 * g + 8));
-    groups[g] = hn::Combine(d8, second, first);
-  }
+    return hn::Combine(d8, second, first);
+  };
+  const auto group0 = group(0), group1 = group(1), group2 = group(2), group3 = group(3);
   alignas(8) uint8_t zeroBytes[8];
   for (int c = 0; c < 4; ++c) {
-    auto bytes = hn::Zero(d8);
-    for (int g = 0; g < 4; ++g) {
-      bytes = hn::Or(bytes, hn::TableLookupBytesOr0(
-                                groups[g], hn::BitCast(d8, hn::Load(du8, kZigzagShuffles128.index[c][g]))));
-    }
+    const auto from = [&](hn::Vec<decltype(d8)> rows, int g) {
+      return hn::TableLookupBytesOr0(rows, hn::BitCast(d8, hn::Load(du8, kZigzagShuffles128.index[c][g])));
+    };
+    const auto bytes =
+        hn::Or(hn::Or(from(group0, 0), from(group1, 1)), hn::Or(from(group2, 2), from(group3, 3)));
     hn::StoreU(bytes, d8, zigzag + 16 * c);
     hn::StoreMaskBits(d8, hn::Eq(bytes, hn::Zero(d8)), zeroBytes + 2 * c);
   }

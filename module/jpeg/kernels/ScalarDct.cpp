@@ -21,7 +21,6 @@
 namespace jpegk {
 namespace scalar {
 
-using HWY_NAMESPACE::AanConstants;
 using HWY_NAMESPACE::ForwardAan8;
 
 int16_t QuantiseScaled(int32_t scaled, int32_t bias, int32_t reciprocal) {
@@ -32,7 +31,7 @@ int16_t QuantiseScaled(int32_t scaled, int32_t bias, int32_t reciprocal) {
 }
 
 void ForwardDctQuant(const uint8_t* src, int srcStep, const ForwardQuantTable* table, int16_t* out) {
-  const AanConstants<float> k = {kAan0707, kAan0382, kAan0541, kAan1306};
+  const auto k = [](float c) { return c; };
   float block[8][8];  // block[y][x], then block[v][x], then block[v][u]
   for (int y = 0; y < 8; ++y) {
     const uint8_t* line = src + static_cast<std::ptrdiff_t>(y) * srcStep;

@@ -60,17 +60,35 @@ const KernelSet& BestVectorKernels() { return *HWY_DYNAMIC_DISPATCH(TargetKernel
 std::vector<const KernelSet*> CompiledVectorKernels() {
   const int64_t supported = hwy::SupportedTargets();
   std::vector<const KernelSet*> sets;
+  const auto add = [&](int64_t target, const KernelSet* set) {
+    if (supported & target) sets.push_back(set);
+  };
 #if HWY_TARGETS & HWY_AVX3
-  if (supported & HWY_AVX3) sets.push_back(N_AVX3::TargetKernelSet());
+  add(HWY_AVX3, N_AVX3::TargetKernelSet());
 #endif
 #if HWY_TARGETS & HWY_AVX2
-  if (supported & HWY_AVX2) sets.push_back(N_AVX2::TargetKernelSet());
+  add(HWY_AVX2, N_AVX2::TargetKernelSet());
 #endif
 #if HWY_TARGETS & HWY_SSE4
-  if (supported & HWY_SSE4) sets.push_back(N_SSE4::TargetKernelSet());
+  add(HWY_SSE4, N_SSE4::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_SVE2_128
+  add(HWY_SVE2_128, N_SVE2_128::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_SVE_256
+  add(HWY_SVE_256, N_SVE_256::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_SVE2
+  add(HWY_SVE2, N_SVE2::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_SVE
+  add(HWY_SVE, N_SVE::TargetKernelSet());
+#endif
+#if HWY_TARGETS & HWY_NEON
+  add(HWY_NEON, N_NEON::TargetKernelSet());
 #endif
 #if HWY_TARGETS & HWY_EMU128
-  if (supported & HWY_EMU128) sets.push_back(N_EMU128::TargetKernelSet());
+  add(HWY_EMU128, N_EMU128::TargetKernelSet());
 #endif
   return sets;
 }

@@ -14,6 +14,7 @@
 #include "jpeg/kernels/JpegKernels.h"
 #include "jpeg/kernels/ScalarReference.h"
 #include "tests/module/jpeg/kernels/CodedRuns.h"
+#include "tests/module/jpeg/kernels/KernelSets.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(EncodeMcuBlocks, CodesEachBlockWithItsComponentsTablesAndPredictor) {
   const std::vector<int16_t> blocks = Blocks(6 * 200, false);
   const Coded want = Code(jpegk::ScalarKernels(), blocks, 1 << 20, 1, true);
   ASSERT_EQ(want.runs.badSymbol, 0);
-  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::RunnableSets()) {
     for (int runLength : {1, 3, 200}) {
       const Coded have = Code(*set, blocks, 1 << 20, runLength, false);
       EXPECT_EQ(have.runs.stream, want.runs.stream) << set->target << " run " << runLength;
@@ -125,7 +126,7 @@ TEST(EncodeMcuBlocks, StopsForRoomWhereTheReferenceDoesAndGoesOnMidMcu) {
       const Coded want = Code(jpegk::ScalarKernels(), blocks, capacity, 8, false);
       EXPECT_EQ(want.runs.stream, Code(jpegk::ScalarKernels(), blocks, capacity, 8, true).runs.stream);
       EXPECT_EQ(want.runs.badSymbol, bad ? 1 : 0);
-      for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+      for (const jpegk::KernelSet* set : kerneltest::RunnableSets()) {
         const Coded have = Code(*set, blocks, capacity, 8, false);
         const std::string what = std::string(set->target) + " capacity " + std::to_string(capacity) +
                                  (bad ? " with bad symbols" : "");
@@ -142,7 +143,7 @@ TEST(EncodeMcuBlocks, CodesWithATableWithoutEobAsTheReference) {
   const std::vector<int16_t> blocks = Blocks(6 * 40, false);
   const Coded want = Code(jpegk::ScalarKernels(), blocks, 1 << 20, 1, true, true);
   EXPECT_EQ(want.runs.badSymbol, 1);
-  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::RunnableSets()) {
     const Coded have = Code(*set, blocks, 1 << 20, 8, false, true);
     EXPECT_EQ(have.runs.stream, want.runs.stream) << set->target;
     EXPECT_EQ(have.runs.badSymbol, want.runs.badSymbol) << set->target;

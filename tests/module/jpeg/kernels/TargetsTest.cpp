@@ -16,19 +16,12 @@
 #include "jpeg/kernels/JpegKernels.h"
 #include "jpeg/kernels/ScalarReference.h"
 #include "tests/module/jpeg/kernels/CodedRuns.h"
+#include "tests/module/jpeg/kernels/KernelSets.h"
 #include "tests/module/jpeg/kernels/StandardTables.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The vector sets, each compared with the scalar reference.
-std::vector<const jpegk::KernelSet*> VectorSets() {
-  std::vector<const jpegk::KernelSet*> sets = jpegk::RunnableKernelSets();
-  EXPECT_EQ(sets.front(), &jpegk::ScalarKernels());
-  sets.erase(sets.begin());
-  return sets;
-}
 
 // Noise, smooth ramps and runs of the extremes 0 and 255, mixed per row.
 Bytes Pixels(size_t count, uint32_t seed) {
@@ -56,13 +49,17 @@ Bytes Pixels(size_t count, uint32_t seed) {
 const int kWidths[] = {1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 95, 127, 128, 129, 250, 1001};
 
 TEST(KernelTargets, ThereIsAVectorSetOnThisMachine) {
-  const std::vector<const jpegk::KernelSet*> sets = VectorSets();
+  const std::vector<const jpegk::KernelSet*> sets = kerneltest::VectorSets();
   ASSERT_FALSE(sets.empty());
   for (const jpegk::KernelSet* set : sets) std::printf("vector kernel set: %s\n", set->target);
-  // The best set is the one selected, unless the build or the environment
-  // asks for the scalar one.
+  // A set that runs here is the one selected (the best one where Highway
+  // dispatches at run time; without that, as with clang on Arm, the build's
+  // baseline target), unless the build or the environment asks for the
+  // scalar one.
   const jpegk::KernelSet* selected = &jpegk::SelectKernels();
-  EXPECT_TRUE(selected == sets.front() || selected == &jpegk::ScalarKernels()) << selected->target;
+  EXPECT_TRUE(std::find(sets.begin(), sets.end(), selected) != sets.end() ||
+              selected == &jpegk::ScalarKernels())
+      << selected->target;
 }
 
 // Two rows of three planes through a kernel set: Y rows, Cb and Cr, each
@@ -89,7 +86,7 @@ void ExpectSameRows(const ConvertedRows& have, const ConvertedRows& want, const 
 // image's columns and far beyond them, two different rows and the same row
 // twice (as the last row of a strip is taken).
 TEST(KernelTargets, PlanarToYCbCrH2V2MatchesTheReference) {
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     for (int width : kWidths) {
       Bytes planes[2][3];
       for (int k = 0; k < 2; ++k) {
@@ -116,7 +113,7 @@ TEST(KernelTargets, PlanarToYCbCrH2V2MatchesTheReference) {
 TEST(KernelTargets, PlanarToYCbCrH2V2MatchesTheReferenceForEveryRgbTriple) {
   constexpr int kWidth = 2 << 16;
   Bytes planes[2][3];
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     for (int r = 0; r < 256; ++r) {
       for (Bytes& plane : planes[0]) plane.resize(kWidth);
       for (int i = 0; i < kWidth; ++i) {
@@ -148,7 +145,7 @@ TEST(KernelTargets, ForwardDctQuantMatchesTheReference) {
   };
   constexpr int kStep = 8 * 40 + 3;  // 40 blocks side by side, rows not vector-aligned
   const Bytes image = Pixels(kStep * 8, 7);
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     for (const auto& zigzag : tables) {
       jpegk::ForwardQuantTable table;
       jpegk::BuildForwardQuantTable(zigzag.data(), &table);
@@ -208,7 +205,7 @@ TEST(KernelTargets, ForwardDctQuantPairsTakesEachPairsStepAndTable) {
     jpegk::ScalarKernels().forwardDctQuant(pairs[i].second, pairs[i].srcStep, pairs[i].table,
                                            &want[128 * i + 64]);
   }
-  for (const jpegk::KernelSet* set : jpegk::RunnableKernelSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::RunnableSets()) {
     for (size_t count = 0; count <= pairs.size(); ++count) {
       std::vector<int16_t> have(want.size(), 0x5A5A), expected = have;
       std::copy(want.begin(), want.begin() + 128 * count, expected.begin());
@@ -344,7 +341,7 @@ TEST(KernelTargets, EncodeBlockMatchesTheReference) {
   EXPECT_NE(wantNoEob.state.badSymbol, 0);
   EXPECT_NE(wantHoledDc.state.badSymbol, 0);
 
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     ExpectSameStream(Code(*set, inRange, dc, ac), want, set->target);
     ExpectSameStream(Code(*set, blocks, dc, ac), wantBad, std::string(set->target) + " with bad symbols");
     ExpectSameStream(Code(*set, inRange, dc, holed), wantHoled, std::string(set->target) + " holed table");
@@ -399,7 +396,7 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
     for (int runLength : {1, 4, 32, 1500}) {
       const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, capacity, runLength, dc, ac);
       EXPECT_EQ(want.coded.stream, single.bytes) << "capacity " << capacity << " run " << runLength;
-      for (const jpegk::KernelSet* set : VectorSets()) {
+      for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
         ExpectSameRuns(CodeRuns(*set, blocks, capacity, runLength, dc, ac), want,
                        std::string(set->target) + " capacity " + std::to_string(capacity) + " run " +
                            std::to_string(runLength));
@@ -412,7 +409,7 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceAndStopsWhereItDoes) {
   ASSERT_NO_FATAL_FAILURE(BuildHoledTables(&holes));
   const RunResult want = CodeRuns(jpegk::ScalarKernels(), blocks, 1000, 32, holes.holedDc, holes.noEob);
   EXPECT_NE(want.coded.badSymbol, 0);
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     ExpectSameRuns(CodeRuns(*set, blocks, 1000, 32, holes.holedDc, holes.noEob), want,
                    std::string(set->target) + " holed tables");
   }
@@ -476,7 +473,7 @@ TEST(KernelTargets, EncodeBlocksMatchesTheReferenceOnEdgeBlocks) {
   for (size_t i = 0; i + 1 < want.bytes.size(); ++i) stuffed += want.bytes[i] == 0xFF;
   EXPECT_GT(stuffed, 500) << "the stream is thick with FF bytes";
   EXPECT_EQ(want.flushed, -1) << "the stream holds symbols without a code";
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     ExpectSameStream(Code(*set, blocks, dc, ac), want, set->target);
     for (int capacity : {jpegk::kMaxCodedBlockBytes + 1, jpegk::kMaxCodedBlockBytes + 9, 700}) {
       for (int runLength : {1, 3, 64}) {
@@ -494,7 +491,7 @@ TEST(KernelTargets, EncodeBlocksNearTheEndOfTheBufferMatchesTheReference) {
   ASSERT_NO_FATAL_FAILURE(BuildLuminanceTables(&dc, &ac));
   std::array<int16_t, 64> block;
   for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(i % 2 ? 700 - 11 * i : -513 + 7 * i);
-  for (const jpegk::KernelSet* set : VectorSets()) {
+  for (const jpegk::KernelSet* set : kerneltest::VectorSets()) {
     for (int room : {0, 1, 5, 40, 80, 120, 200, jpegk::kMaxCodedBlockBytes - 1, jpegk::kMaxCodedBlockBytes,
                      jpegk::kMaxCodedBlockBytes + 1}) {
       // 64 guard bytes past the capacity must stay untouched.
