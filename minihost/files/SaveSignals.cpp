@@ -32,6 +32,7 @@ __attribute__((tls_model("initial-exec"))) thread_local volatile sig_atomic_t fi
 std::atomic<int> deferring{0};
 std::atomic<int> deferredSignal{0};
 std::atomic<bool> ending{false};
+std::atomic<void (*)()> beforeEnd{nullptr};
 
 sigset_t HandledSignals() {
   sigset_t set = TerminatingSignals();
@@ -53,6 +54,7 @@ void RemoveEveryPendingFile() {
 void EndWith(int signal) {
   if (ending.exchange(true)) return;
   RemoveEveryPendingFile();
+  if (void (*note)() = beforeEnd.load()) note();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
   sigset_t set;
@@ -137,7 +139,10 @@ void InstallHandlers(bool onlyDefaults) {
 
 }  // namespace
 
-void HandleSaveSignals() { InstallHandlers(false); }
+void HandleSaveSignals(void (*beforeEnd)()) {
+  savesignals::beforeEnd.store(beforeEnd);
+  InstallHandlers(false);
+}
 
 void HandleSaveSignalsLeftToDefault() { InstallHandlers(true); }
 

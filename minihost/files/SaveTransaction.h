@@ -65,7 +65,10 @@ std::wstring SaveFailureReason();
 // meanwhile waits for that. SIGXFSZ makes the file layer's next write fail
 // with "File too large", so the save fails and is discarded. The signals are
 // held back while a set is committed; the host's worker threads block them.
-void HandleSaveSignals();
+// beforeEnd, when given, runs once the pending files are gone, just before the
+// process ends: in a signal handler, so it may only call async-signal-safe
+// functions (write(2) a closing line, say).
+void HandleSaveSignals(void (*beforeEnd)() = nullptr);
 
 // HandleSaveSignals for the signals whose action is still the default, for a
 // library inside a program that handles some itself (Python's SIGINT, an
