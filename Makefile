@@ -1,20 +1,22 @@
-# make test: install what is missing, check the sources' format (test-format), then build and run
-#            every test through ctest three times:
+# make test: install what is missing for the build and the tests (install-deps.sh --test), check
+#            the sources' format (test-format), then build and run every ctest test three times:
 #            Release (build/), AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/) and
-#            32-bit x86 without GDAL (build-i386/), with the GDAL plug-in's real clients (pytest,
-#            tests/clients/) after the Release run; then 64-bit Arm without GDAL under qemu, twice:
-#            NEON (build-arm64/) and SVE (build-arm64-sve/); then every fuzz target (clang, ASan + UBSan,
+#            32-bit x86 without GDAL (build-i386/); after the Release run the GDAL plug-in's real
+#            clients (pytest, tests/clients/, README examples included) and the Debian package
+#            checked by lintian; then 64-bit Arm without GDAL under qemu, twice: NEON
+#            (build-arm64/) and SVE (build-arm64-sve/); then every fuzz target (clang, ASan + UBSan,
 #            build-fuzz/): its saved corpus replayed and FUZZ_SECONDS of fuzzing from it; then the
 #            parallel-save test under ThreadSanitizer (build-tsan/), TSAN_RUNS times.
 #            Each step is timed; the first failure ends the run.
-# make demo: install what is missing, build (Release), export samples/ to demo-out/.
+# make demo: install what the build needs (install-deps.sh), build (Release), export samples/ to
+#            demo-out/.
 # make valgrind: memcheck over the end-to-end and command-line tests of the Release build.
 # make test-format: every tracked C/C++ source must be as clang-format writes it (.clang-format);
 #            changes nothing.
 # make install: build (Release) and install rasterexport and the GDAL plug-in under PREFIX
 #               (default /usr/local; DESTDIR is honoured).
 # make package: build the Debian package exportformats_<version>_<arch>.deb (prefix /usr) in
-#               build-package/.
+#               build-package/, with Debian's hardening flags (dpkg-buildflags).
 SHELL := /bin/bash
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -32,7 +34,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # CI builds treat warnings as errors.
 TEST_CMAKE_FLAGS = -DEXPORTFORMATS_WERROR=ON $(CMAKE_FLAGS)
-TEST_STEPS ?= deps format release clients asan i386 arm64 fuzz tsan
+TEST_STEPS ?= deps format release clients package asan i386 arm64 fuzz tsan
 # No test may hang a run.
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 VALGRIND_TESTS ?= e2e cli
@@ -40,13 +42,18 @@ VALGRIND = valgrind -q --error-exitcode=99 --leak-check=full \
   --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
   --trace-children=yes --suppressions=$(CURDIR)/cmake/valgrind.supp
 
-.PHONY: all deps configure build test test-deps test-release test-clients test-asan test-i386 test-arm64 test-fuzz test-tsan \
-  tsan valgrind test-format demo bench install package clean
+.PHONY: all deps configure build test test-deps test-release test-clients test-package test-asan test-i386 \
+  test-arm64 test-fuzz test-tsan tsan valgrind test-format demo bench install package clean
 
 all: build
 
+# What the build, make demo, make install and make package need.
 deps:
 	bash scripts/install-deps.sh
+
+# What make test needs on top.
+test-deps:
+	bash scripts/install-deps.sh --test
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -67,9 +74,7 @@ test:
 	done; \
 	echo; echo "make test: every step passed$$summary"
 
-test-deps: deps
-
-test-release: deps
+test-release: test-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(TEST_CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	$(CTEST) --test-dir $(BUILD)
@@ -78,14 +83,14 @@ test-release: deps
 # installed layouts (cmake --install, the .deb unpacked), run by pytest against the Release build
 # (the plug-in runs inside Python, QGIS and Dask workers, which are not built with the sanitizers);
 # every skipped client is listed with its reason (-rs), pytest's summary line closes the step.
-test-clients: package
+test-clients: test-deps package
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(TEST_CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
 	EXPORTFORMATS_BUILD=$(abspath $(BUILD)) EXPORTFORMATS_PACKAGE_BUILD=$(abspath $(PACKAGE_BUILD)) \
 	  /usr/bin/python3 -m pytest -p no:cacheprovider -rs -v tests/clients
 
 # Any sanitizer report ends its test with a failure (-fno-sanitize-recover=all, leak detection on).
-test-asan: deps
+test-asan: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address,undefined \
 	  -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -93,7 +98,7 @@ test-asan: deps
 
 # The module's home platform is 32-bit. GDAL is left out (libgdal-dev:i386 cannot be installed beside
 # the amd64 one), and with it the tests that need it.
-test-i386: deps
+test-i386: test-deps
 	cmake -S . -B $(I386_BUILD) \
 	  $(if $(wildcard $(I386_BUILD)/CMakeCache.txt),,--toolchain cmake/i386-linux-gnu.cmake) \
 	  -DCMAKE_BUILD_TYPE=Release -DEXPORTFORMATS_WITH_GDAL=OFF -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
@@ -104,7 +109,7 @@ test-i386: deps
 # run under qemu-aarch64 on two emulated CPUs: one with NEON only, and one with SVE (qemu's "max", 512-bit
 # vectors) for a build whose baseline is SVE (clang has no run-time dispatch on Arm, so the compiler flags
 # choose Highway's targets). Each run names its vector kernel set.
-test-arm64: deps
+test-arm64: test-deps
 	$(call arm64_run,$(ARM64_BUILD),,cortex-a57)
 	$(call arm64_run,$(ARM64_SVE_BUILD),-march=armv8.2-a+sve,max)
 
@@ -120,7 +125,7 @@ define arm64_run
 endef
 
 # Any sanitizer report or oracle failure in a fuzz target fails the step (fuzz/run.sh).
-test-fuzz: deps
+test-fuzz: test-deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DSANITIZE=address,undefined -DEXPORTFORMATS_FUZZ=ON \
 	  -DEXPORTFORMATS_BENCH=OFF $(TEST_CMAKE_FLAGS)
@@ -128,7 +133,7 @@ test-fuzz: deps
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 # Races show up only in some interleavings, so the test runs several times; the first report fails it.
-test-tsan: deps
+test-tsan: test-deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DEXPORTFORMATS_BENCH=OFF \
 	  $(TEST_CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) --target test_reliability -j $(JOBS)
@@ -139,7 +144,7 @@ test-tsan: deps
 	done; echo "tsan: $(TSAN_RUNS) runs without a report"
 
 # The sources of the repository only (git ls-files), never build output; each file that differs is named.
-test-format: deps
+test-format: test-deps
 	git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs -0 clang-format --dry-run -Werror
 
 # make tsan: the parallel-save test under ThreadSanitizer, in its own build directory.
@@ -162,13 +167,24 @@ install: deps
 	cmake --build $(BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
 	cmake --install $(BUILD)
 
-# Only what the package holds is built (no tests, no benchmarks).
+# Only what the package holds is built (no tests, no benchmarks), with the flags Debian builds its
+# packages with (fortify, stack protector, relro and bind-now); cpack strips what it packs.
+BUILDFLAG = $(shell DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $(1) 2>/dev/null)
 package: deps
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DEXPORTFORMATS_BENCH=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DEXPORTFORMATS_BENCH=OFF \
+	  -DCMAKE_C_FLAGS="$(call BUILDFLAG,CFLAGS) $(call BUILDFLAG,CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(call BUILDFLAG,CXXFLAGS) $(call BUILDFLAG,CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(call BUILDFLAG,LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(call BUILDFLAG,LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$(call BUILDFLAG,LDFLAGS)" $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target rasterexport gdal_ExportFormats
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls $(PACKAGE_BUILD)/exportformats_*.deb
+
+# The package as Debian's tools see it: no lintian error or warning, the man page and the bash
+# completion in it.
+test-package: test-deps package
+	bash scripts/check-package.sh $(PACKAGE_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(I386_BUILD) $(ARM64_BUILD) $(ARM64_SVE_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD) demo-out

@@ -30,7 +30,9 @@ void PrepareLibraryForSaves();
 
 // The save signal handlers of a program of its own: a handled signal
 // discards the saves in progress, leaving the older files as they were.
-void HandleSaveSignals();
+// beforeEnd, when given, runs in the handler just before the process ends
+// (async-signal-safe functions only): a program's last line.
+void HandleSaveSignals(void (*beforeEnd)() = nullptr);
 
 // The plan's preferences stored for the whole process (a program that runs
 // one plan); Save applies them to its own thread in any case.

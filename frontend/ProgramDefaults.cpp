@@ -34,7 +34,7 @@ void PrepareLibraryForSaves() {
   });
 }
 
-void HandleSaveSignals() { minihost::HandleSaveSignals(); }
+void HandleSaveSignals(void (*beforeEnd)()) { minihost::HandleSaveSignals(beforeEnd); }
 
 void StorePreferences(const SavePlan& plan) {
   for (const SavePlan::Preference& preference : plan.preferences)

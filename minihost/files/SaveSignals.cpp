@@ -33,6 +33,7 @@ __attribute__((tls_model("initial-exec"))) thread_local volatile sig_atomic_t fi
 std::atomic<int> deferring{0};
 std::atomic<int> deferredSignal{0};
 std::atomic<bool> ending{false};
+std::atomic<void (*)()> beforeEnd{nullptr};
 
 sigset_t HandledSignals() {
   sigset_t set = TerminatingSignals();
@@ -66,6 +67,7 @@ void EndWith(int signal) {
   if (ending.exchange(true)) return;
   AwaitDeferringSteps();
   RemoveEveryPendingFile();
+  if (void (*note)() = beforeEnd.load()) note();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
   sigset_t set;
@@ -167,6 +169,9 @@ void InstallHandlers() {
 
 }  // namespace
 
-void HandleSaveSignals() { InstallHandlers(); }
+void HandleSaveSignals(void (*beforeEnd)()) {
+  savesignals::beforeEnd.store(beforeEnd);
+  InstallHandlers();
+}
 
 }  // namespace minihost

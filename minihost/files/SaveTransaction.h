@@ -68,6 +68,9 @@ std::wstring SaveFailureReason();
 // Installed only for the signals whose action is still the default: one the
 // program ignores (nohup, trap '' INT) or handles itself (Python's SIGINT)
 // stays the program's. A forked child removes none of its parent's files.
-void HandleSaveSignals();
+// beforeEnd, when given, runs once the pending files are gone, just before the
+// process ends: in a signal handler, so it may only call async-signal-safe
+// functions (write(2) a closing line, say).
+void HandleSaveSignals(void (*beforeEnd)() = nullptr);
 
 }  // namespace minihost

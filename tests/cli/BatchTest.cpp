@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,10 @@ class Batch : public clitest::CliTest {
     for (const std::string& word : words) text += word + " ";
     return text;
   }
-  // The text the progress line shows last: what follows its last carriage return.
-  static std::string LastProgress(const std::string& out) { return out.substr(out.find_last_of('\r') + 1); }
+  // The last progress line written into a file (one line per file done).
+  static std::string LastProgress(const std::string& out) {
+    return out.substr(out.find_last_of('\n', out.size() - 2) + 1);
+  }
 };
 
 TEST_F(Batch, OneBadInputOfFiveFailsAloneAndIsNamed) {
@@ -79,31 +83,69 @@ TEST_F(Batch, OneSaveOrEightAtATimeWriteTheSameFiles) {
   EXPECT_TRUE(files == Files(Path("eight")));
 }
 
-TEST_F(Batch, TheProgressLineOnlyGrows) {
+// Into a file or a pipe, progress is a log: one line per file done, never
+// redrawn with a carriage return.
+TEST_F(Batch, ProgressIntoAFileIsOneLinePerFile) {
   const std::vector<std::string> inputs = MakeInputs(4);
   MakeDirectory("out");
   const ToolRun run = Run("-j 2 -of PNG " + Joined(inputs) + "out");
   ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_EQ(run.out.front(), '\r');
-  ASSERT_EQ(run.out.back(), '\n');
-  int lastDone = 0, lastPercent = -1;
-  for (size_t at = 0; at < run.out.size() - 1;) {
-    const size_t next = run.out.find('\r', at + 1);
-    const std::string text =
-        run.out.substr(at + 1, (next == std::string::npos ? run.out.size() - 1 : next) - at - 1);
+  EXPECT_EQ(run.out.find('\r'), std::string::npos) << run.out;
+  std::istringstream lines(run.out);
+  std::string line;
+  int count = 0, lastPercent = -1;
+  while (std::getline(lines, line)) {
     int done = -1, total = -1, percent = -1;
-    ASSERT_EQ(std::sscanf(text.c_str(), "%d/%d files, %d%%", &done, &total, &percent), 3) << text;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d/%d files, %d%%", &done, &total, &percent), 3) << line;
+    EXPECT_EQ(done, ++count) << run.out;
     EXPECT_EQ(total, 4);
-    EXPECT_GE(done, lastDone) << text;
-    EXPECT_GT(percent * 1000 + done, lastPercent * 1000 + lastDone)
-        << "each redraw shows something new: " << text;
-    lastDone = done;
+    EXPECT_GE(percent, lastPercent) << run.out;
     lastPercent = percent;
-    if (next == std::string::npos) break;
-    at = next;
   }
-  EXPECT_EQ(lastDone, 4);
+  EXPECT_EQ(count, 4) << run.out;
   EXPECT_EQ(lastPercent, 100);
+  EXPECT_EQ(run.out.back(), '\n');
+}
+
+// A batch ended by a signal: the saves done stay, the one running is
+// discarded, and the run says so in one line after closing the progress. The
+// signal is SIGTERM: a script's background job ignores SIGINT, and the batch
+// leaves an ignored signal ignored.
+TEST_F(Batch, AnInterruptedBatchSaysWhatWasSaved) {
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 6; ++i) {
+    inputs.push_back("big" + std::to_string(i) + ".tif");
+    MakeTiff(inputs.back(), 3000, 2000, 3, GDT_Byte);
+  }
+  MakeDirectory("out");
+  static const std::string tool = std::filesystem::absolute("bin/rasterexport").string();
+  // Ended once the first file is saved (within 30 s).
+  const std::string script = "cd '" + dir_.Path() + "' && { '" + tool + "' -j 1 -of PNG " + Joined(inputs) +
+                             "out >progress 2>messages & pid=$!; n=0; "
+                             "while [ ! -e out/big0.png.aux.xml ] && [ $n -lt 3000 ]; do sleep 0.01; "
+                             "n=$((n+1)); done; kill -TERM $pid; wait $pid; echo $? >status; }";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  const std::vector<uint8_t> status = testsupport::ReadFileBytes(Path("status"));
+  EXPECT_EQ(std::string(status.begin(), status.end()), "143\n") << "ended by SIGTERM";
+  const std::vector<uint8_t> progressBytes = testsupport::ReadFileBytes(Path("progress"));
+  const std::string progress(progressBytes.begin(), progressBytes.end());
+  const std::vector<uint8_t> messageBytes = testsupport::ReadFileBytes(Path("messages"));
+  const std::string messages(messageBytes.begin(), messageBytes.end());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), '\n') << progress;
+  int saved = -1, discarded = -1, notStarted = -1;
+  ASSERT_EQ(std::sscanf(messages.c_str(), "interrupted: %d saved, %d discarded, %d not started\n", &saved,
+                        &discarded, &notStarted),
+            3)
+      << messages;
+  EXPECT_GE(saved, 1);
+  EXPECT_EQ(saved + discarded + notStarted, 6) << messages;
+  int pngs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+    pngs += entry.path().extension() == ".png";
+    EXPECT_NE(entry.path().filename().string().rfind(".~save", 0), 0u) << "no temporary is left";
+  }
+  EXPECT_EQ(pngs, saved);
 }
 
 TEST_F(Batch, AnExistingDirectoryMakesABatchOfOne) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,20 +188,54 @@ TEST_F(RasterExport, UsageErrorsPrintOneLineAndExitTwo) {
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_EQ(run.err, std::string("rasterexport: ") + c.message + " (see --help)\n") << c.arguments;
   }
-  EXPECT_EQ(Run("--version").status, 0);
+}
+
+// --help, --formats and --version: read in an 80-column terminal, and a
+// failure to write them is no success.
+TEST_F(RasterExport, TheListingsFitEightyColumnsAndFailWhenUnwritten) {
   const ToolRun formats = Run("--formats");
   EXPECT_EQ(formats.status, 0);
   EXPECT_NE(formats.out.find("Export JPG JPEG"), std::string::npos) << formats.out;
-  EXPECT_NE(formats.out.find(
-                "Quality: a whole number (unsigned long, type 2), default 87, at least 1, at most 100"),
+  EXPECT_NE(formats.out.find("Quality: a whole number, default 87, at least 1, at most 100"),
             std::string::npos)
       << formats.out;
+  EXPECT_EQ(formats.out.find("type 2"), std::string::npos) << formats.out;
   const ToolRun help = Run("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* line :
        {"-co QUALITY=N             JPEG quality, 1 to 100 (default 87;", "-co OPTIMIZE=YES|NO",
-        "-co PROGRESSIVE=YES|NO", "-co WORLDFILE=YES|NO", "-b N|mask", "--debug"})
+        "-co PROGRESSIVE=YES|NO", "-co WORLDFILE=YES|NO", "-co STATISTICS=YES|NO", "-b N|mask", "--debug",
+        "Examples:\n  rasterexport in.tif out.jpg\n"})
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  const ToolRun version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  for (const char* library : {"\n  GDAL 3.", "\n  libjpeg-turbo 2.", "\n  libpng 1.", "\n  Highway 1."})
+    EXPECT_NE(version.out.find(library), std::string::npos) << version.out;
+  for (const ToolRun* listing : {&formats, &help, &version}) {
+    std::istringstream lines(listing->out);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LT(line.size(), 80u) << line;
+  }
+  for (const char* action : {"--version", "--help", "--formats"}) {
+    const clitest::ShellRun full =
+        clitest::Shell("{ bin/rasterexport " + std::string(action) + " >/dev/full; }");
+    EXPECT_EQ(full.status, 1) << action;
+    EXPECT_EQ(full.output, "rasterexport: " + std::string(action) +
+                               ": cannot write standard output: No space left on device\n");
+  }
+}
+
+// A single save's progress into a file or a pipe is GDAL's, written once, never redrawn.
+TEST_F(RasterExport, ProgressIntoAFileOrAPipeIsWrittenOnce) {
+  MakeTiff("in.tif", 300, 200, 3, GDT_Byte);
+  const std::string progress = "0...10...20...30...40...50...60...70...80...90...100 - done.\n";
+  const ToolRun run = Run("in.tif out.jpg");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, progress);
+  const clitest::ShellRun piped =
+      clitest::Shell("bin/rasterexport '" + Path("in.tif") + "' '" + Path("out.png") + "'");
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(piped.output, progress);
 }
 
 // An input that cannot be opened keeps GDAL's reason, with or without

@@ -13,10 +13,12 @@
 #include "Export.h"
 #include "Messages.h"
 #include "Process.h"
+#include "ProgressStream.h"
 
 int RunBatch(const ExportPlan& plan) {
   const bool sharesTerminal = ::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO);
-  BatchProgress progress(plan.quiet ? nullptr : stdout, plan.saves.size(), sharesTerminal);
+  BatchProgress progress(plan.quiet ? nullptr : ProgressStream(), plan.saves.size(), ProgressRedraws(),
+                         sharesTerminal);
   SetProgressMeters([&progress] { return progress.MeterForThisThread(); });
   SetLineGuard([&progress] { progress.SuspendForLine(); }, [&progress] { progress.ResumeAfterLine(); });
 
@@ -33,7 +35,10 @@ int RunBatch(const ExportPlan& plan) {
       const ExportPlan::Save& save = plan.saves[file];
       const InputLabel label(save.input);
       const BatchProgress::FileBinding binding(progress, file);
-      if (!ExportOne(plan, save, inputs)) ++failed;
+      SaveStarted();
+      const bool saved = ExportOne(plan, save, inputs);
+      SaveEnded(saved);
+      if (!saved) ++failed;
     }
   };
   // Fewer saves at a time when no more threads can be started.

@@ -36,8 +36,8 @@ class BatchProgress::FileMeter : public ProgressReporting::ProgressMeter {
   double low_ = 0, high_ = 100;
 };
 
-BatchProgress::BatchProgress(FILE* out, size_t files, bool sharesTerminal)
-    : out_(out), sharesTerminal_(sharesTerminal), percent_(files, 0.0) {}
+BatchProgress::BatchProgress(FILE* out, size_t files, bool redraws, bool sharesTerminal)
+    : out_(out), redraws_(redraws), sharesTerminal_(redraws && sharesTerminal), percent_(files, 0.0) {}
 
 BatchProgress::FileBinding::FileBinding(BatchProgress& progress, size_t file)
     : progress_(progress), file_(file) {
@@ -89,7 +89,7 @@ void BatchProgress::ResumeAfterLine() {
 void BatchProgress::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   DrawLocked();
-  if (out_ != nullptr && !drawn_.empty()) {
+  if (out_ != nullptr && redraws_ && !drawn_.empty()) {
     std::fputc('\n', out_);
     std::fflush(out_);
   }
@@ -109,6 +109,13 @@ std::string BatchProgress::TextLocked() const {
 void BatchProgress::DrawLocked() {
   if (out_ == nullptr || suspended_) return;
   const std::string text = TextLocked();
+  if (!redraws_) {
+    if (done_ == doneDrawn_) return;
+    doneDrawn_ = done_;
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+    return;
+  }
   if (text == drawn_) return;
   // The new text is never shorter than the old: the counts only grow.
   std::fprintf(out_, "\r%s", text.c_str());

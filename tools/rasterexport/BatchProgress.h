@@ -1,7 +1,8 @@
 #pragma once
-// The progress line of a batch: "3/12 files, 41%", redrawn in place. Saves
-// running at the same time on several threads report into it through meters
-// that the host's meter factory creates on each save's thread.
+// The progress of a batch: "3/12 files, 41%", one line redrawn in place on a
+// terminal; elsewhere (a log, a pipe) that line is written once per file done.
+// Saves running at the same time on several threads report into it through
+// meters that the host's meter factory creates on each save's thread.
 
 #include <boost/shared_ptr.hpp>
 #include <cstdio>
@@ -13,9 +14,10 @@
 
 class BatchProgress {
  public:
-  // out null: nothing is drawn (quiet). sharesTerminal: out is the terminal
-  // that standard error writes to, so the line makes way for other lines.
-  BatchProgress(FILE* out, size_t files, bool sharesTerminal);
+  // out null: nothing is drawn (quiet). redraws: out is a terminal, where the
+  // line is redrawn in place. sharesTerminal: out is the terminal that
+  // standard error writes to, so the line makes way for other lines.
+  BatchProgress(FILE* out, size_t files, bool redraws, bool sharesTerminal);
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;
 
@@ -54,10 +56,12 @@ class BatchProgress {
   void DrawLocked();
 
   FILE* out_;
+  const bool redraws_;
   const bool sharesTerminal_;
   std::mutex mutex_;
   std::vector<double> percent_;  // of each file, 0 to 100
   size_t done_ = 0;
+  size_t doneDrawn_ = 0;  // files done when a line was last written (not redrawing)
   std::string drawn_;
   bool suspended_ = false;
 };

@@ -8,6 +8,7 @@
 #include "CreationOptions.h"
 #include "Formats.h"
 #include "Text.h"
+#include "TextWrap.h"
 
 namespace {
 
@@ -18,10 +19,9 @@ std::string AnyText(const boost::any& value) {
   return value.empty() ? "(none)" : "(value)";
 }
 
-// The host's value-type codes, in words.
+// The host's value types, in words.
 std::string TypeInWords(const tamsor::raster::CreatableGridCoverageFormat::ParameterDefinition& definition) {
-  if (TakesUnsignedLong(definition)) return "a whole number (unsigned long, type 2)";
-  return "a value of the host's type " + std::to_string(static_cast<int>(definition.type));
+  return TakesUnsignedLong(definition) ? "a whole number" : "a value";
 }
 
 std::string ConstraintInWords(const std::wstring& name) {
@@ -30,32 +30,34 @@ std::string ConstraintInWords(const std::wstring& name) {
   return Utf8(name);
 }
 
+// The option's key and value, "QUALITY=N" or "WORLDFILE=YES|NO", as --help shows them.
+std::string KeyAndValue(const CreationOption& option) {
+  return std::string(option.key) + (std::string(option.type) == "boolean" ? "=YES|NO" : "=N");
+}
+
 void PrintFormat(FILE* out, const char* name, tamsor::raster::CreatableGridCoverageFormat& format) {
-  std::fprintf(out, "%s\n  keywords:", name);
-  const std::vector<std::wstring> keywords = format.GetKeywords();
-  if (keywords.empty()) std::fprintf(out, " (none)");
-  for (const std::wstring& keyword : keywords) std::fprintf(out, " %s", Utf8(keyword).c_str());
-  std::fprintf(out, "\n  parameters:");
+  std::string text = std::string(name) + "\n";
+  std::string keywords;
+  for (const std::wstring& keyword : format.GetKeywords()) keywords += " " + Utf8(keyword);
+  text += HangingLines("  keywords:", keywords.empty() ? "(none)" : keywords, 12);
   const auto definitions = format.GetParameterDefinitions(boost::shared_ptr<tgrid::GriddedDataSource>());
-  if (definitions.empty()) std::fprintf(out, " (none)");
-  std::fprintf(out, "\n");
+  text += definitions.empty() ? "  parameters: (none)\n" : "  parameters (--param):\n";
   for (const auto& definition : definitions) {
-    std::fprintf(out, "    %s: %s, default %s", Utf8(definition.name).c_str(),
-                 TypeInWords(definition).c_str(), AnyText(definition.defaultValue).c_str());
+    std::string words = TypeInWords(definition) + ", default " + AnyText(definition.defaultValue);
     // Min before Max, which the map orders first.
     for (auto constraint = definition.constraints.rbegin(); constraint != definition.constraints.rend();
          ++constraint) {
-      std::fprintf(out, ", %s %s", ConstraintInWords(constraint->first).c_str(),
-                   AnyText(constraint->second).c_str());
+      words += ", " + ConstraintInWords(constraint->first) + " " + AnyText(constraint->second);
     }
-    std::fprintf(out, "\n");
+    const std::string head = "    " + Utf8(definition.name) + ":";
+    text += HangingLines(head, words, head.size() + 1);
   }
-  std::fprintf(out, "  creation options (-co):\n");
+  text += "  creation options (-co):\n";
   for (const CreationOption& option : CreationOptions()) {
-    if (!CreationOptionAppliesTo(option, name)) continue;
-    std::fprintf(out, "    %s (%s): %s\n", option.key,
-                 std::string(option.type) == "boolean" ? "YES or NO" : "a whole number", option.description);
+    if (CreationOptionAppliesTo(option, name))
+      text += HangingLines("    " + KeyAndValue(option), option.description, 24);
   }
+  std::fputs(text.c_str(), out);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ const Arity kOptions[] = {
     {"-mo", 1},
     {"-norat", 0},
     {"-noxmp", 0},
-    {"-stats", 0, Handling::Accept},  // the statistics are always written
+    {"-stats", 0, Handling::Accept},  // the statistics are written unless --no-stats
     {"-sds", 0, Handling::Refuse,
      "-sds (one output per subdataset) cannot apply: rasterexport saves one raster per INPUT; give the "
      "subdataset's name as INPUT, as gdalinfo lists it"},

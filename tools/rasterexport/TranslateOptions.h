@@ -4,7 +4,7 @@
 // -ot -strict -srcwin -epo -eco -projwin -projwin_srs -outsize -tr -ovr -r
 // -expand -a_srs -a_coord_epoch -a_ullr -a_nodata -a_scale -a_offset -gcp
 // -nogcp -colorinterp[_N] -mo -norat -noxmp. -stats is accepted and not handed
-// on (the statistics are always written); -sds is refused.
+// on (the statistics are written unless --no-stats); -sds is refused.
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-// The text of rasterexport --help.
+// The text of rasterexport --help, from the option table, within 80 columns.
 
 #include <string>
 

@@ -8,8 +8,10 @@
 #include <valgrind/valgrind.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@
 #include "Export.h"
 #include "ExportPlan.h"
 #include "FormatListing.h"
+#include "LibraryVersions.h"
 #include "Messages.h"
 #include "Process.h"
+#include "ProgressStream.h"
 #include "Usage.h"
 
 namespace {
@@ -29,6 +33,15 @@ const int kUsageError = 2;
 int UsageError(const std::string& message) {
   PrintLine("rasterexport: " + message + " (see --help)");
   return kUsageError;
+}
+
+// The status of an action that only prints: 1, with a message, when its
+// output could not be written (a full disk, a closed pipe).
+int Written(const char* action) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  PrintLine(std::string("rasterexport: ") + action +
+            ": cannot write standard output: " + std::strerror(errno));
+  return 1;
 }
 
 // The saves running at once allocate strips, chunks of the written file and
@@ -70,13 +83,15 @@ int main(int argc, char** argv) {
   switch (options.action) {
     case CliOptions::ShowHelp:
       std::fputs(UsageText().c_str(), stdout);
-      return 0;
+      return Written("--help");
     case CliOptions::ShowVersion:
       std::printf("rasterexport %s\n", EXPORTFORMATS_VERSION);
-      return 0;
+      for (const auto& library : LibraryVersions())
+        std::printf("  %s %s\n", library.first.c_str(), library.second.c_str());
+      return Written("--version");
     case CliOptions::ListFormats:
       PrintFormats(stdout);
-      return 0;
+      return Written("--formats");
     case CliOptions::Export:
       break;
   }
@@ -92,10 +107,14 @@ int main(int argc, char** argv) {
   for (const std::string& warning : warnings) PrintLine("WARNING: " + warning);
   StorePreferences(plan.save);
 
-  HandleSaveSignals();
+  ExpectSaves(plan.saves.size());
+  HandleSaveSignals(&SayInterrupted);
   if (plan.batch) EndProcess(RunBatch(plan));
-  SetProgressMeters(plan.quiet ? SilentMeters() : ConsoleMeters(stdout));
+  SetProgressMeters(plan.quiet ? SilentMeters() : ConsoleMeters(ProgressStream()));
   SaveInputs inputs;
   inputs.Add(plan.saves.front().input);
-  EndProcess(ExportOne(plan, plan.saves.front(), inputs) ? 0 : 1);
+  SaveStarted();
+  const bool saved = ExportOne(plan, plan.saves.front(), inputs);
+  SaveEnded(saved);
+  EndProcess(saved ? 0 : 1);
 }
