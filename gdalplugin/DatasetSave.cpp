@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BandLayout.h"
 #include "GdalProgressMeter.h"
 #include "OutputCheck.h"
 #include "Process.h"
@@ -17,8 +18,12 @@
 
 namespace {
 
-bool Fail(CPLErrorNum number, const std::string& message) {
-  CPLError(CE_Failure, number, "%s", message.c_str());
+// One CPLError, so that callers who see only the last one (Python's
+// exceptions) see it all: the message, then the hint on a line of its own as
+// rasterexport prints it.
+bool Fail(CPLErrorNum number, const std::string& message, const std::string& hint = "") {
+  const std::string text = hint.empty() ? message : message + "\nhint: " + hint;
+  CPLError(CE_Failure, number, "%s", text.c_str());
   return false;
 }
 
@@ -38,7 +43,7 @@ bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstLis
   if (!PlanSave(options, outputPath, plan, warnings, message)) return Fail(CPLE_IllegalArg, message);
   const OutputCheck check = CheckOutput(plan, outputPath);
   if (check.kind == OutputCheck::Refused)
-    return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason);
+    return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason, check.hint);
   VSIStatBufL stat;
   if (check.kind == OutputCheck::File && VSIStatL(outputPath.c_str(), &stat) == 0 && VSI_ISDIR(stat.st_mode))
     return Fail(CPLE_FileIO, "cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
@@ -77,5 +82,10 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
     outcome.message = error.what();
   }
   if (cancelled) return Fail(CPLE_UserInterrupt, "User terminated");
-  return Fail(CPLE_AppDefined, outcome.message);
+  return Fail(CPLE_AppDefined, outcome.message, outcome.hint);
+}
+
+bool CheckCreate(const SavePlan& plan, int bands, GDALDataType type) {
+  const SaveOutcome outcome = CheckBandLayout(plan, bands, type);
+  return outcome.saved || Fail(CPLE_NotSupported, outcome.message, outcome.hint);
 }

@@ -68,7 +68,8 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
   }
   // The options and the output are checked now; their warnings come with the save.
   SavePlan plan;
-  if (!PlanDatasetSave(format, output, options, false, plan)) return nullptr;
+  if (!PlanDatasetSave(format, output, options, false, plan) || !CheckCreate(plan, bands, type))
+    return nullptr;
   PrepareLibraryForSaves();  // the working file is removed on a signal too
   std::unique_ptr<WorkingFile> file;
   try {
@@ -77,9 +78,11 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
     CPLError(CE_Failure, CPLE_FileIO, "%s", error.what());
     return nullptr;
   }
-  const char* const tiffOptions[] = {"BIGTIFF=IF_SAFER", nullptr};
-  GDALDataset* working =
-      gtiff->Create(file->Path().c_str(), width, height, bands, type, const_cast<char**>(tiffOptions));
+  // The last of 2 or 4 bands is alpha, which the save takes as the mask.
+  CPLStringList tiffOptions;
+  tiffOptions.SetNameValue("BIGTIFF", "IF_SAFER");
+  if (bands == 2 || bands == 4) tiffOptions.SetNameValue("ALPHA", "YES");
+  GDALDataset* working = gtiff->Create(file->Path().c_str(), width, height, bands, type, tiffOptions.List());
   if (working == nullptr) return nullptr;
   return new WritableDataset(format, std::move(file), working, options);
 }

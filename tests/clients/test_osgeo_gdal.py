@@ -57,8 +57,15 @@ def test_translate_deletes_the_older_set_before_the_driver_runs(samples, tmp_pat
     assert sorted(os.listdir(tmp_path / "out")) == ["out.prj"]
 
 
-def make_source(path, data_type=gdal.GDT_Byte, colour_table=False):
-    source = gdal.GetDriverByName("GTiff").Create(str(path), 40, 30, 1, data_type)
+def cli_refusal(source, output, *options):
+    """rasterexport's refusal as GDAL's drivers give it: the message, then its hint line."""
+    cli = rasterexport(*options, source, output)
+    assert cli.returncode in (1, 2)  # 2: a usage error, "rasterexport: ... (see --help)"
+    return cli.stderr.rstrip("\n").removeprefix("ERROR: ").removeprefix("rasterexport: ").removesuffix(" (see --help)")
+
+
+def make_source(path, data_type=gdal.GDT_Byte, colour_table=False, bands=1):
+    source = gdal.GetDriverByName("GTiff").Create(str(path), 40, 30, bands, data_type)
     source.GetRasterBand(1).WriteArray(np.arange(1200, dtype=np.uint16).reshape(30, 40) % 200)
     if colour_table:
         table = gdal.ColorTable()
@@ -77,9 +84,7 @@ def make_source(path, data_type=gdal.GDT_Byte, colour_table=False):
 def test_refusal_is_the_modules_message_and_writes_nothing(tmp_path, kind, driver, name):
     source = make_source(tmp_path / "in.tif", gdal.GDT_UInt16 if kind == "uint16" else gdal.GDT_Byte,
                          colour_table=kind == "palette")
-    cli = rasterexport(source, tmp_path / name)
-    assert cli.returncode == 1
-    message = cli.stderr.splitlines()[0].removeprefix("ERROR: ")
+    message = cli_refusal(source, tmp_path / name)
     for call in ("Translate", "CreateCopy"):
         gdal.ErrorReset()
         with pytest.raises(RuntimeError) as raised:
@@ -123,7 +128,8 @@ def test_create_failure_at_close_is_reported_and_leaves_what_was_there(samples, 
     before = older_set(samples, tmp_path / "out")
     gdal.DontUseExceptions()  # GDAL 3.6's Python raises no exception of a close
     try:
-        dataset = gdal.GetDriverByName("ExportJPEG").Create(str(tmp_path / "out" / "out.jpg"), 20, 10, 2,
+        # Wider than a JPEG can be: only the save finds it.
+        dataset = gdal.GetDriverByName("ExportJPEG").Create(str(tmp_path / "out" / "out.jpg"), 70000, 1, 1,
                                                             gdal.GDT_Byte)
         # GDAL removed the older set through its JPEG driver first, all but the .prj.
         assert [name for name in os.listdir(tmp_path / "out") if not name.startswith(".~save")] == ["out.prj"]
@@ -133,10 +139,38 @@ def test_create_failure_at_close_is_reported_and_leaves_what_was_there(samples, 
         dataset = None
         gdal.PopErrorHandler()
         assert gdal.GetLastErrorType() == gdal.CE_Failure
-        assert gdal.GetLastErrorMsg() == "Please select an input file with only one or three layers."
+        assert gdal.GetLastErrorMsg().startswith(
+            "JPEG/JFIF format imposes an uncompressed limit of 65535 to the number of rows and columns.\nhint: ")
     finally:
         gdal.UseExceptions()
     assert files_in(tmp_path / "out") == {"out.prj": before["out.prj"]}
+
+
+@pytest.mark.parametrize("driver,name,bands,data_type,options", [
+    ("ExportPNG", "out.png", 1, gdal.GDT_Float32, []),
+    ("ExportJPEG", "out.jpg", 1, gdal.GDT_UInt16, []),
+    ("ExportPNG", "out.png", 5, gdal.GDT_Byte, []),
+    ("ExportJPEG", "out.jpg", 3, gdal.GDT_Byte, ["QUALITY=abc"]),
+    ("ExportJPEG", "out.jpg", 3, gdal.GDT_Byte, ["PROGRESSIVE=maybe"]),
+])
+def test_create_refuses_at_once_what_no_save_takes(tmp_path, driver, name, bands, data_type, options):
+    source = make_source(tmp_path / "in.tif", data_type, bands=bands)
+    message = cli_refusal(source, tmp_path / name, *[text for option in options for text in ("-co", option)])
+    with pytest.raises(RuntimeError) as raised:
+        gdal.GetDriverByName(driver).Create(str(tmp_path / name), 40, 30, bands, data_type, options=options)
+    assert str(raised.value) == message
+    assert sorted(os.listdir(tmp_path)) == ["in.tif"]
+
+
+@pytest.mark.parametrize("command", [
+    ["gdal_calc.py", "--quiet", "--format=ExportPNG", "-A", "in.tif", "--calc", "A*1.5", "--outfile", "out.png"],
+    ["gdalwarp", "-q", "-of", "ExportJPEG", "-co", "QUALITY=abc", "in.tif", "out.jpg"],
+])
+def test_tools_creating_through_create_fail_with_nothing_written(tmp_path, command):
+    make_source(tmp_path / "in.tif", gdal.GDT_Float32 if "gdal_calc.py" in command else gdal.GDT_Byte)
+    run = subprocess.run(command, cwd=tmp_path, capture_output=True, text=True)
+    assert run.returncode != 0
+    assert sorted(os.listdir(tmp_path)) == ["in.tif"]
 
 
 def test_a_signal_while_a_created_dataset_is_open_leaves_nothing(tmp_path):
