@@ -105,6 +105,28 @@ CPLErr WritableDataset::CreateMaskBand(int flags) {
   return working_->CreateMaskBand(flags);
 }
 
+void WritableDataset::BuildSavedOverviews() {
+  const char* const readers[] = {format_.name, nullptr};
+  GDALDataset* saved = GDALDataset::Open(GetDescription(), GDAL_OF_RASTER | GDAL_OF_READONLY, readers);
+  const bool built =
+      saved != nullptr &&
+      saved->BuildOverviews(overviewResampling_.c_str(), static_cast<int>(overviewLevels_.size()),
+                            overviewLevels_.data(), 0, nullptr, nullptr, nullptr) == CE_None;
+  if (saved != nullptr) GDALClose(GDALDataset::ToHandle(saved));
+  if (!built)
+    CPLError(CE_Failure, CPLE_FileIO, "cannot build the overviews of %s as %s.ovr", GetDescription(),
+             GetDescription());
+}
+
+CPLErr WritableDataset::IBuildOverviews(const char* resampling, int levelCount, const int* levels, int,
+                                        const int*, GDALProgressFunc progress, void* progressData,
+                                        CSLConstList) {
+  overviewResampling_ = resampling != nullptr ? resampling : "NEAREST";
+  overviewLevels_.assign(levels, levels + levelCount);
+  if (progress != nullptr) progress(1.0, nullptr, progressData);
+  return CE_None;
+}
+
 WritableDataset::~WritableDataset() {
   working_->FlushCache(true);
   GDALClose(GDALDataset::ToHandle(working_));
@@ -113,7 +135,8 @@ WritableDataset::~WritableDataset() {
   if (written == nullptr) {
     CPLError(CE_Failure, CPLE_FileIO, "Cannot read back the raster written for %s.", GetDescription());
   } else {
-    SaveDataset(format_, *written, GetDescription(), options_.List(), nullptr, nullptr);
+    const bool saved = SaveDataset(format_, *written, GetDescription(), options_.List(), nullptr, nullptr);
     GDALClose(GDALDataset::ToHandle(written));
+    if (saved && !overviewLevels_.empty()) BuildSavedOverviews();
   }
 }

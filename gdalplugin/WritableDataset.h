@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Formats.h"
 #include "WorkingFile.h"
@@ -22,6 +23,12 @@ class WritableDataset : public GDALProxyDataset {
   GDALDriver* GetDriver() override { return poDriver; }
   char** GetFileList() override { return GDALDataset::GetFileList(); }
   CPLErr CreateMaskBand(int flags) override;
+  // Overviews asked for now are built as <output>.ovr once the output is
+  // saved (GDAL's external overviews of a JPEG or PNG), with the same levels
+  // and resampling; a failure to build them is a CPLError at close.
+  CPLErr IBuildOverviews(const char* resampling, int levelCount, const int* levels, int bandCount,
+                         const int* bands, GDALProgressFunc progress, void* progressData,
+                         CSLConstList options) override;
 
  protected:
   GDALDataset* RefUnderlyingDataset() const override { return working_; }
@@ -30,9 +37,12 @@ class WritableDataset : public GDALProxyDataset {
  private:
   WritableDataset(const OutputFormat& format, std::unique_ptr<WorkingFile> file, GDALDataset* working,
                   CSLConstList options);
+  void BuildSavedOverviews();
 
   const OutputFormat& format_;
   std::unique_ptr<WorkingFile> file_;
   GDALDataset* working_;
   CPLStringList options_;
+  std::string overviewResampling_;
+  std::vector<int> overviewLevels_;
 };

@@ -214,3 +214,30 @@ def test_virtual_files_are_refused_by_name(samples, call):
         else:
             driver.Create("/vsimem/out.png", 10, 10, 3, gdal.GDT_Byte)
     assert gdal.ReadDir("/vsimem/") is None
+
+
+def test_a_new_save_removes_the_older_images_overviews(samples, tmp_path):
+    for folder in ("older", "fresh"):
+        (tmp_path / folder).mkdir()
+    reference(samples / "rgb.tif", tmp_path / "older" / "o.jpg")
+    subprocess.run(["gdaladdo", "-q", str(tmp_path / "older" / "o.jpg"), "2", "4"], check=True)
+    for name in ("o.jpg.msk.ovr", "o.jpg.aux"):
+        (tmp_path / "older" / name).write_text("older overviews")
+    reference(samples / "grey.tif", tmp_path / "older" / "o.jpg", "-a_nodata", "0")
+    assert_same_files(tmp_path / "older", reference(samples / "grey.tif", tmp_path / "fresh" / "o.jpg", "-a_nodata", "0"))
+
+
+def test_overviews_of_a_created_dataset_end_beside_the_output(samples, tmp_path):
+    (tmp_path / "created").mkdir()
+    (tmp_path / "cli").mkdir()
+    source = gdal.Open(str(samples / "rgb.tif"))
+    dataset = gdal.GetDriverByName("ExportJPEG").Create(str(tmp_path / "created" / "out.jpg"), source.RasterXSize,
+                                                        source.RasterYSize, 3, gdal.GDT_Byte)
+    dataset.SetGeoTransform(source.GetGeoTransform())
+    dataset.SetSpatialRef(source.GetSpatialRef())
+    dataset.WriteRaster(0, 0, source.RasterXSize, source.RasterYSize, source.ReadRaster())
+    dataset.BuildOverviews("AVERAGE", [2, 4])
+    dataset = None
+    want = reference(samples / "rgb.tif", tmp_path / "cli" / "out.jpg")
+    subprocess.run(["gdaladdo", "-q", "-r", "average", str(want / "out.jpg"), "2", "4"], check=True)
+    assert_same_files(tmp_path / "created", want)
