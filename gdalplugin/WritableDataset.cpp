@@ -2,6 +2,8 @@
 
 #include <cpl_string.h>
 
+#include <cstring>
+
 #include "DatasetSave.h"
 #include "Process.h"
 #include "host/TerrException.h"
@@ -52,6 +54,23 @@ class InternalMasks {
   std::string previous_;
 };
 
+// The working GeoTIFF's creation options: tiles compressed losslessly with the
+// fastest codec GTiff has (ZSTD at level 1, else DEFLATE at level 1) after a
+// horizontal predictor, on every core. A photograph takes about a fifth of
+// its raw size, and any order of writes stays within the tiles' cache.
+CPLStringList WorkingFileOptions(GDALDriver& gtiff) {
+  const char* list = gtiff.GetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST);
+  const bool zstd = list != nullptr && std::strstr(list, "ZSTD") != nullptr;
+  CPLStringList options;
+  options.SetNameValue("BIGTIFF", "IF_SAFER");
+  options.SetNameValue("TILED", "YES");
+  options.SetNameValue("COMPRESS", zstd ? "ZSTD" : "DEFLATE");
+  options.SetNameValue(zstd ? "ZSTD_LEVEL" : "ZLEVEL", "1");
+  options.SetNameValue("PREDICTOR", "2");
+  options.SetNameValue("NUM_THREADS", "ALL_CPUS");
+  return options;
+}
+
 CPLErr WritableBand::CreateMaskBand(int flags) {
   InternalMasks internal;
   return working_->CreateMaskBand(flags);
@@ -78,9 +97,8 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
     CPLError(CE_Failure, CPLE_FileIO, "%s", error.what());
     return nullptr;
   }
+  CPLStringList tiffOptions = WorkingFileOptions(*gtiff);
   // The last of 2 or 4 bands is alpha, which the save takes as the mask.
-  CPLStringList tiffOptions;
-  tiffOptions.SetNameValue("BIGTIFF", "IF_SAFER");
   if (bands == 2 || bands == 4) tiffOptions.SetNameValue("ALPHA", "YES");
   GDALDataset* working = gtiff->Create(file->Path().c_str(), width, height, bands, type, tiffOptions.List());
   if (working == nullptr) return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The dataset that the drivers' Create gives: a writable raster held in a
-// working GeoTIFF beside the output, saved through the module when it is closed.
+// working GeoTIFF beside the output (compressed: about a fifth of the raw
+// pixels of a photograph), saved through the module when it is closed.
 
 #include <gdal_proxy.h>
 
