@@ -15,6 +15,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/AtomicFile.h"
 #include "minihost/files/SaveSet.h"
+#include "minihost/sidefiles/HostParameters.h"
 #include "minihost/sidefiles/XmlText.h"
 
 namespace minihost {
@@ -123,6 +124,7 @@ bool AuxDocument::Load(const std::wstring& path, std::wstring& message) {
 std::string AuxDocument::Serialize() const { return SerializeXmlTree(root_); }
 
 bool AuxDocument::Save(const std::wstring& path, std::wstring& message) const {
+  if (root_->psChild == nullptr || !AuxFilesEnabled()) return true;
   return WriteFileAtomically(path, Serialize(), message);
 }
 
