@@ -58,10 +58,10 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
 // Why a save that returned false failed: a file's failure, else the raster's.
 std::string SaveFailure(const std::string& input, const std::string& output) {
   const std::wstring file = minihost::SaveFailureReason();
-  if (!file.empty()) return "cannot write " + minihost::ToUtf8(file);
+  if (!file.empty()) return "Cannot write " + minihost::ToUtf8(file);
   const std::wstring read = minihost::TakeReadFailure();
-  if (!read.empty()) return "cannot read " + input + ": " + minihost::ToUtf8(read);
-  return "writing " + output + " failed";
+  if (!read.empty()) return "Cannot read " + input + ": " + minihost::ToUtf8(read);
+  return "Writing " + output + " failed";
 }
 
 // What the saved file holds that common readers or side files cannot.
@@ -144,14 +144,14 @@ SaveOutcome Save(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSourc
     }
     outcome.message = SaveFailure(input, output);
   } catch (const std::bad_alloc&) {
-    outcome.message = "cannot write " + output + ": " + std::strerror(ENOMEM);
+    outcome.message = "Cannot write " + output + ": " + std::strerror(ENOMEM);
   } catch (const std::exception& error) {
     const std::wstring read = minihost::TakeReadFailure();
     if (read.empty()) {
       outcome.message = error.what();
       if (described) outcome.hint = HintFor(outcome.message, facts);
     } else {
-      outcome.message = "cannot read " + input + ": " + minihost::ToUtf8(read);
+      outcome.message = "Cannot read " + input + ": " + minihost::ToUtf8(read);
     }
   }
   return outcome;

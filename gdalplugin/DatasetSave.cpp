@@ -1,5 +1,6 @@
 #include "DatasetSave.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -27,6 +28,13 @@ bool Fail(CPLErrorNum number, const std::string& message, const std::string& hin
   return false;
 }
 
+// A dataset in messages: its file name, or what it was made of; "the source"
+// for one without a name (MEM) or with a whole document for a name (an inline VRT).
+std::string SourceName(const std::string& description) {
+  if (description.empty() || description.find_first_of("<\n") != std::string::npos) return "the source";
+  return description;
+}
+
 }  // namespace
 
 bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstList creationOptions, bool warn,
@@ -46,8 +54,11 @@ bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstLis
     return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason, check.hint);
   VSIStatBufL stat;
   if (check.kind == OutputCheck::File && VSIStatL(outputPath.c_str(), &stat) == 0 && VSI_ISDIR(stat.st_mode))
-    return Fail(CPLE_FileIO, "cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
-  if (warn) {
+    return Fail(CPLE_FileIO, "Cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
+  // GDAL warns of every option its creation option list does not name before
+  // the driver runs (GDAL_VALIDATE_CREATION_OPTIONS): those are the options
+  // the plan warns of, so they are warned of once.
+  if (warn && !CPLTestBool(CPLGetConfigOption("GDAL_VALIDATE_CREATION_OPTIONS", "YES"))) {
     for (const std::string& warning : warnings)
       CPLError(CE_Warning, CPLE_NotSupported, "%s", warning.c_str());
   }
@@ -64,9 +75,10 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
   bool cancelled = false;
   SaveOutcome outcome;
   try {
-    const std::string input = source.GetDescription();
+    const std::string description = source.GetDescription();
     SaveInputs inputs;
-    inputs.Add(input);
+    inputs.Add(description);
+    const std::string input = SourceName(description);
     boost::shared_ptr<tgrid::GriddedDataSource> raster = BorrowSource(GDALDataset::ToHandle(&source), input);
     const ScopedProgressMeters meters([&] {
       return boost::shared_ptr<ProgressReporting::ProgressMeter>(

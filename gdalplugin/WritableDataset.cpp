@@ -1,10 +1,12 @@
 #include "WritableDataset.h"
 
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 
 #include <cstring>
 
 #include "DatasetSave.h"
+#include "OutputCheck.h"
 #include "Process.h"
 #include "host/TerrException.h"
 
@@ -123,6 +125,15 @@ CPLErr WritableDataset::CreateMaskBand(int flags) {
   return working_->CreateMaskBand(flags);
 }
 
+char** WritableDataset::GetFileList() {
+  CPLStringList files;
+  for (const std::string& name : OutputSetNames(GetDescription())) {
+    VSIStatBufL stat;
+    if (files.empty() || VSIStatL(name.c_str(), &stat) == 0) files.AddString(name.c_str());
+  }
+  return files.StealList();
+}
+
 void WritableDataset::BuildSavedOverviews() {
   const char* const readers[] = {format_.name, nullptr};
   GDALDataset* saved = GDALDataset::Open(GetDescription(), GDAL_OF_RASTER | GDAL_OF_READONLY, readers);
@@ -132,7 +143,7 @@ void WritableDataset::BuildSavedOverviews() {
                             overviewLevels_.data(), 0, nullptr, nullptr, nullptr) == CE_None;
   if (saved != nullptr) GDALClose(GDALDataset::ToHandle(saved));
   if (!built)
-    CPLError(CE_Failure, CPLE_FileIO, "cannot build the overviews of %s as %s.ovr", GetDescription(),
+    CPLError(CE_Failure, CPLE_FileIO, "Cannot build the overviews of %s as %s.ovr", GetDescription(),
              GetDescription());
 }
 

@@ -22,7 +22,8 @@ class WritableDataset : public GDALProxyDataset {
   ~WritableDataset() override;
 
   GDALDriver* GetDriver() override { return poDriver; }
-  char** GetFileList() override { return GDALDataset::GetFileList(); }
+  // The output and those of its side files that are on disk now.
+  char** GetFileList() override;
   CPLErr CreateMaskBand(int flags) override;
   // Overviews asked for now are built as <output>.ovr once the output is
   // saved (GDAL's external overviews of a JPEG or PNG), with the same levels

@@ -208,7 +208,7 @@ def test_create_takes_a_mask_band_as_a_geotiff_does(tmp_path):
 @pytest.mark.parametrize("call", ["CreateCopy", "Create"])
 def test_virtual_files_are_refused_by_name(samples, call):
     driver = gdal.GetDriverByName("ExportPNG")
-    with pytest.raises(RuntimeError, match="^cannot write /vsimem/out.png: GDAL virtual files are not written"):
+    with pytest.raises(RuntimeError, match="^Cannot write /vsimem/out.png: GDAL virtual files are not written"):
         if call == "CreateCopy":
             driver.CreateCopy("/vsimem/out.png", gdal.Open(str(samples / "rgb.tif")))
         else:
