@@ -11,6 +11,7 @@
 #include "SourceFacts.h"
 #include "SourceWarnings.h"
 #include "minihost/base/PreferenceStore.h"
+#include "minihost/base/ProgressMeters.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputGuard.h"
 #include "minihost/files/SaveTransaction.h"
@@ -22,6 +23,10 @@
 #include "minihost/sidefiles/HostParameters.h"
 
 namespace {
+
+// The share of a save's progress that the module's save of a JPEG takes when
+// a rewrite of its coding follows.
+constexpr double kEncodeShare = 80.0;
 
 minihost::JpegCoding CodingOf(JpegRewrite rewrite) {
   switch (rewrite) {
@@ -48,10 +53,23 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
   std::optional<minihost::UntappedWrites> untapped;
   if (!minihost::StatisticsWanted(plan.parameters) || (raster != nullptr && raster->MayHaveInvalidPixels()))
     untapped.emplace();
-  std::function<void()> recode;
   const minihost::JpegCoding coding = CodingOf(plan.rewrite);
-  if (coding != minihost::JpegCoding::AsWritten)
-    recode = [&path, coding] { minihost::RecodeJpeg(path, coding); };
+  if (coding == minihost::JpegCoding::AsWritten)
+    return minihost::SaveAsTransaction(*format, source, urilib::URI(path), plan.parameters, nullptr);
+  // The rewrite is a part of the save's progress: the module's whole save
+  // shows as the first kEncodeShare, the rewrite as the rest.
+  const boost::shared_ptr<ProgressReporting::ProgressMeter> whole =
+      ProgressReporting::ProgressMeterFactory::Create(
+          ProgressReporting::ProgressMeterFactory::get_ExecutionID());
+  const minihost::ScopedProgressMeterCreator encode([whole] {
+    return boost::shared_ptr<ProgressReporting::ProgressMeter>(
+        new minihost::PartOfMeter(whole, 0, kEncodeShare));
+  });
+  const std::function<void()> recode = [&path, coding, whole] {
+    minihost::RecodeJpeg(path, coding, [&whole](double done) {
+      whole->ReportProgress(kEncodeShare + (100.0 - kEncodeShare) * done);
+    });
+  };
   return minihost::SaveAsTransaction(*format, source, urilib::URI(path), plan.parameters, recode);
 }
 

@@ -29,21 +29,39 @@ def files_in(folder):
     return {name: (folder / name).read_bytes() for name in os.listdir(folder)}
 
 
-def older_set(samples, folder):
+def older_set(samples, folder, name="out.jpg"):
     """An earlier export's files in a new folder (image, world file, .prj, .aux.xml, .msk) and their bytes."""
     folder.mkdir()
-    reference(samples / "grey.tif", folder / "out.jpg", "-a_nodata", "0")
+    reference(samples / "grey.tif", folder / name, "-a_nodata", "0")
     return files_in(folder)
 
 
-@pytest.mark.parametrize("stop_at", [0.0, 0.5, 1.0])
-def test_cancelling_leaves_nothing_and_keeps_the_older_set(samples, tmp_path, stop_at):
-    before = older_set(samples, tmp_path / "out")
-    driver = gdal.GetDriverByName("ExportJPEG")
+@pytest.mark.parametrize("driver,name,options,between", [
+    ("ExportPNG", "out.png", [], (0.0, 0.98)),  # the rows the PNG writer pulls
+    ("ExportJPEG", "out.jpg", ["OPTIMIZE=YES"], (0.8, 1.0)),  # the rewrite, after the encode's 80 %
+    ("ExportJPEG", "out.jpg", ["PROGRESSIVE=YES"], (0.8, 1.0)),
+])
+def test_progress_moves_while_the_png_is_written_and_the_jpeg_rewritten(samples, tmp_path, driver, name, options,
+                                                                        between):
+    seen = []
+    gdal.Translate(str(tmp_path / name), str(samples / "rgb.tif"), format=driver, creationOptions=options,
+                   callback=lambda done, message, data: seen.append(done) or 1)
+    assert seen[0] == 0.0 and seen[-1] == 1.0 and seen == sorted(seen)
+    assert len([done for done in seen if between[0] < done < between[1]]) >= 3
+
+
+@pytest.mark.parametrize("name,options,stop_at", [
+    ("out.jpg", [], 0.0), ("out.jpg", [], 0.5), ("out.jpg", [], 1.0),
+    ("out.jpg", ["OPTIMIZE=YES"], 0.9),  # in the rewrite
+    ("out.png", [], 0.5),  # while the PNG writer pulls rows
+])
+def test_cancelling_leaves_nothing_and_keeps_the_older_set(samples, tmp_path, name, options, stop_at):
+    before = older_set(samples, tmp_path / "out", name)
+    driver = gdal.GetDriverByName("ExportPNG" if name.endswith(".png") else "ExportJPEG")
     with pytest.raises(RuntimeError, match="User terminated"):
         # GDAL itself deletes an existing output before CreateCopy unless told not to.
-        driver.CreateCopy(str(tmp_path / "out" / "out.jpg"), gdal.Open(str(samples / "rgb.tif")),
-                          options=["QUIET_DELETE_ON_CREATE_COPY=NO"],
+        driver.CreateCopy(str(tmp_path / "out" / name), gdal.Open(str(samples / "rgb.tif")),
+                          options=["QUIET_DELETE_ON_CREATE_COPY=NO", *options],
                           callback=lambda done, message, data: 0 if done >= stop_at else 1)
     assert files_in(tmp_path / "out") == before
 
