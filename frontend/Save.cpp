@@ -20,6 +20,7 @@
 #include "minihost/rasters/GdalDataSource.h"
 #include "minihost/rasters/HostRaster.h"
 #include "minihost/rasters/ReadFailure.h"
+#include "minihost/sidefiles/AuxStore.h"
 #include "minihost/sidefiles/HostParameters.h"
 
 namespace {
@@ -51,7 +52,8 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
   // file is then decoded with its mask once it is written).
   const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get());
   std::optional<minihost::UntappedWrites> untapped;
-  if (!minihost::StatisticsWanted(plan.parameters) || (raster != nullptr && raster->MayHaveInvalidPixels()))
+  if (!minihost::StatisticsWanted(plan.parameters) || !minihost::AuxFilesEnabled() ||
+      (raster != nullptr && raster->MayHaveInvalidPixels()))
     untapped.emplace();
   const minihost::JpegCoding coding = CodingOf(plan.rewrite);
   if (coding == minihost::JpegCoding::AsWritten)

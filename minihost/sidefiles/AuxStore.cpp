@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_minixml.h>
+#include <cpl_string.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/files/AtomicFile.h"
 #include "minihost/files/SaveSet.h"
-#include "minihost/sidefiles/HostParameters.h"
 #include "minihost/sidefiles/XmlText.h"
 
 namespace minihost {
@@ -78,6 +78,8 @@ const char* FieldTypeCode(AttributeTable::FieldType type) {
 }
 
 }  // namespace
+
+bool AuxFilesEnabled() { return CPLTestBool(CPLGetConfigOption("GDAL_PAM_ENABLED", "YES")); }
 
 AuxDocument::AuxDocument() : root_(CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset")) {}
 

@@ -13,6 +13,11 @@ struct CPLXMLNode;
 
 namespace minihost {
 
+// False when GDAL_PAM_ENABLED (a configuration option or the environment) is
+// off: GDAL then neither reads nor writes .aux.xml files, so no save writes
+// one or computes the statistics it would hold.
+bool AuxFilesEnabled();
+
 class AuxDocument {
  public:
   AuxDocument();  // an empty <PAMDataset>

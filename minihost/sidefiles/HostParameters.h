@@ -13,11 +13,7 @@ extern const wchar_t kStatisticsParameter[];
 
 bool IsHostParameter(const std::wstring& name);
 
-// What parameters ask of the statistics; none while GDAL's auxiliary files are off.
+// What parameters ask of the statistics.
 bool StatisticsWanted(const tamsor::raster::ParameterMap& parameters);
-
-// False when GDAL_PAM_ENABLED (a configuration option or the environment) is
-// off: GDAL then neither reads nor writes .aux.xml files, and no save writes one.
-bool AuxFilesEnabled();
 
 }  // namespace minihost
