@@ -20,6 +20,9 @@
 // same command with fsync and fdatasync preloaded away (libbench_nosync.so).
 // Case m is what carrying a source's ICC profile, EXIF and XMP into the JPEG
 // costs: the photo with them against the same photo without.
+// Case w is the working file of the plug-in's Create: gdalwarp -of ExportJPEG
+// to 12000 x 10000 RGB against gdalwarp -of JPEG (GDAL's own route through a
+// temporary GeoTIFF), the time and the peak disk used in the output's directory.
 // The last line, "ratio R", is the largest median ratio of the cases timed.
 
 #include <dirent.h>
@@ -469,6 +472,90 @@ Outcome RunCase(const Case& c, const Setup& s, int pairs) {
   return {stats.medianRatio, !failed};
 }
 
+// Runs command, sampling every 5 ms the bytes that the files in directory
+// take on disk; false when it fails. peakBytes is the largest sample.
+bool RunSamplingDisk(const Command& command, const std::string& directory, double& peakBytes) {
+  std::vector<char*> argv;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  peakBytes = 0;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    double bytes = 0;
+    if (DIR* listing = opendir(directory.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        struct stat info {};
+        if (fstatat(dirfd(listing), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode))
+          bytes += static_cast<double>(info.st_blocks) * 512.0;
+      }
+      closedir(listing);
+    }
+    peakBytes = std::max(peakBytes, bytes);
+    usleep(5000);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunWorkingFile(const Setup& s, int pairs) {
+  const int width = 12000, height = 10000;
+  const std::string input = s.In("warp.tif");
+  if (access(input.c_str(), R_OK) != 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      GDALAllRegister();
+      _exit(WriteGeoTiff(input, width / 2, height / 2, {}) ? 0 : 1);
+    }
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return false;
+  }
+  setenv("GDAL_DRIVER_PATH", (OwnDirectory() + "/../gdalplugins").c_str(), 1);
+  auto warp = [&](const char* driver, const std::string& side) {
+    return Command{"gdalwarp",
+                   "-q",
+                   "-overwrite",
+                   "-of",
+                   driver,
+                   "-co",
+                   std::string("QUALITY=") + kQuality,
+                   "-ts",
+                   std::to_string(width),
+                   std::to_string(height),
+                   input,
+                   s.Out(side, "o.jpg")};
+  };
+  double peakOurs = 0, peakPeer = 0, unused = 0;
+  bool ok = true;
+  auto side = [&](const char* driver, const std::string& name) {
+    return [&, driver, name] {
+      Clean(s, name);
+      ok &= Run(warp(driver, name), unused);
+    };
+  };
+  Clean(s, "ours");
+  Clean(s, "peer");
+  ok &= RunSamplingDisk(warp("ExportJPEG", "ours"), s.Out("ours", ""), peakOurs);
+  ok &= RunSamplingDisk(warp("JPEG", "peer"), s.Out("peer", ""), peakPeer);
+  const benchcommon::PairStatistics stats =
+      benchcommon::TimePairs(side("ExportJPEG", "ours"), side("JPEG", "peer"), pairs);
+  const benchcommon::PairStatistics aa =
+      benchcommon::TimePairs(side("ExportJPEG", "ours"), side("ExportJPEG", "control"), pairs);
+  const double raw = 3.0 * width * height, mib = 1024.0 * 1024.0;
+  std::printf("(w) gdalwarp -ts %d %d, RGB, -of ExportJPEG against -of JPEG\n", width, height);
+  std::printf("  ours %.4f s, peer %.4f s; ratio median %.3f (min %.3f, max %.3f)\n", stats.medianSecondsA,
+              stats.medianSecondsB, stats.medianRatio, stats.minRatio, stats.maxRatio);
+  std::printf("  A/A control: median %.3f (min %.3f, max %.3f)\n", aa.medianRatio, aa.minRatio, aa.maxRatio);
+  std::printf(
+      "  peak disk in the output's directory: ours %.1f MiB (%.3f of the raw %.1f MiB, target <= 0.25: %s), "
+      "peer %.1f MiB\n",
+      peakOurs / mib, peakOurs / raw, raw / mib, peakOurs / raw <= 0.25 ? "met" : "MISSED", peakPeer / mib);
+  if (!ok) std::printf("  a command FAILED\n");
+  std::fflush(stdout);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -477,7 +564,7 @@ int main(int argc, char** argv) {
   std::string chosen = argc > 3 ? argv[3] : "";
   if (chosen.empty()) {
     for (const Case& c : kCases) chosen += c.key;
-    chosen += "rum";
+    chosen += "rumw";
   }
   char pattern[] = "/dev/shm/bench_cli.XXXXXX";
   if (!keep && mkdtemp(pattern) == nullptr) {
@@ -518,6 +605,7 @@ int main(int argc, char** argv) {
   }
   if (chosen.find('u') != std::string::npos) ok &= RunDurability(setup.dir, setup.rasterexport, pairs);
   if (chosen.find('m') != std::string::npos) ok &= RunCarriedMetadata(setup.dir, setup.rasterexport, pairs);
+  if (chosen.find('w') != std::string::npos) ok &= RunWorkingFile(setup, pairs);
   if (!keep) std::system(("rm -rf " + setup.dir).c_str());
   std::printf("ratio %.3f\n", worst);
   return ok ? 0 : 1;

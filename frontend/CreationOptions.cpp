@@ -1,20 +1,35 @@
 #include "CreationOptions.h"
 
+#include <cpl_string.h>
+
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "Formats.h"
 #include "Text.h"
-#include "minihost/base/PreferenceStore.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/sidefiles/HostParameters.h"
 
 namespace {
 
-// A boolean creation option, read as the host reads a boolean preference
-// (GDAL's spellings YES/NO, TRUE/FALSE, ON/OFF, 1/0 in any case).
+// A boolean creation option as GDAL's drivers read one (CPLTestBool: NO,
+// FALSE, OFF and 0 are false, in any case), true only for the spellings meant
+// as true (YES, TRUE, ON, 1, Y): any other text, which CPLTestBool would take
+// as true, is refused.
 bool ParseYesNo(const std::string& text, bool& value) {
-  return minihost::ReadBooleanPreferenceText(minihost::FromUtf8(text), value);
+  static const char* const kTrue[] = {"YES", "TRUE", "ON", "1", "Y"};
+  const std::string upper = Upper(text);
+  value = CPLTestBool(upper.c_str());
+  return !value || std::find(std::begin(kTrue), std::end(kTrue), upper) != std::end(kTrue);
+}
+
+// A boolean preference's value as the host reads it; text the option does not
+// take goes as it is, for the host's own message.
+std::string PreferenceBoolean(const std::string& text) {
+  bool wanted;
+  if (!ParseYesNo(text, wanted)) return text;
+  return wanted ? "true" : "false";
 }
 
 // A whole number within the bounds the JPEG format declares for its Quality.
@@ -37,16 +52,16 @@ bool ApplyWorldFile(const std::string& value, const std::string& where, SaveOpti
   // world file asked for, neither is written (the coordinate system stays in
   // the .aux.xml, as with GDAL's own WORLDFILE=NO), unless -co PRJFILE=YES is
   // given too, before or after (PlanSave).
-  options.preferences.push_back({"", "create_world_file", value, where});
+  options.preferences.push_back({"", "create_world_file", PreferenceBoolean(value), where});
   bool wanted;
   if (ParseYesNo(value, wanted) && !wanted) {
-    options.preferences.push_back({"", "create_prj_file", value, where, true});
+    options.preferences.push_back({"", "create_prj_file", "false", where, true});
   }
   return true;
 }
 
 bool ApplyPrjFile(const std::string& value, const std::string& where, SaveOptions& options, std::string&) {
-  options.preferences.push_back({"", "create_prj_file", value, where});
+  options.preferences.push_back({"", "create_prj_file", PreferenceBoolean(value), where});
   return true;
 }
 

@@ -51,13 +51,13 @@ std::string Folded(const std::string& path) {
 OutputCheck CheckOutput(const SavePlan& plan, const std::string& output) {
   const OutputCheck::Kind kind = KindOfName(output);
   if (kind == OutputCheck::File && output.compare(0, 4, "/vsi") == 0) {
-    return Refusal("cannot write " + output +
+    return Refusal("Cannot write " + output +
                    ": GDAL virtual files are not written; name a file or a directory, or /vsistdout/ (or "
                    "/dev/stdout) for standard output");
   }
   if (kind == OutputCheck::Refused) {
     return Refusal(
-        "cannot write " + output +
+        "Cannot write " + output +
         ": no file is created under /dev or /proc; name a device, a FIFO, /dev/stdout or /dev/fd/N "
         "there");
   }

@@ -11,6 +11,7 @@
 #include "SourceFacts.h"
 #include "SourceWarnings.h"
 #include "minihost/base/PreferenceStore.h"
+#include "minihost/base/ProgressMeters.h"
 #include "minihost/base/Utf8.h"
 #include "minihost/files/OutputGuard.h"
 #include "minihost/files/PngIccChunk.h"
@@ -21,9 +22,14 @@
 #include "minihost/rasters/GdalMetadata.h"
 #include "minihost/rasters/HostRaster.h"
 #include "minihost/rasters/ReadFailure.h"
+#include "minihost/sidefiles/AuxStore.h"
 #include "minihost/sidefiles/HostParameters.h"
 
 namespace {
+
+// The share of a save's progress that the module's save of a JPEG takes when
+// a rewrite of its coding follows.
+constexpr double kEncodeShare = 80.0;
 
 minihost::JpegCoding CodingOf(JpegRewrite rewrite) {
   switch (rewrite) {
@@ -62,9 +68,9 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
   // file is then decoded with its mask once it is written).
   const auto* raster = dynamic_cast<const minihost::HostRaster*>(source.get());
   std::optional<minihost::UntappedWrites> untapped;
-  if (!minihost::StatisticsWanted(plan.parameters) || (raster != nullptr && raster->MayHaveInvalidPixels()))
+  if (!minihost::StatisticsWanted(plan.parameters) || !minihost::AuxFilesEnabled() ||
+      (raster != nullptr && raster->MayHaveInvalidPixels()))
     untapped.emplace();
-  std::function<void()> recode;
   const minihost::JpegCoding coding = CodingOf(plan.rewrite);
   minihost::CarriedMetadata carried = CarriedOf(plan, *source);
   if (!toFile && (!carried.comment.empty() || !carried.metadata.iccProfile.empty() ||
@@ -74,6 +80,11 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
         "written");
     carried = minihost::CarriedMetadata();
   }
+  std::function<void()> recode;
+  // A rewrite of the coding is a part of the save's progress: the module's
+  // whole save shows as the first kEncodeShare, the rewrite as the rest.
+  boost::shared_ptr<ProgressReporting::ProgressMeter> whole;
+  std::optional<minihost::ScopedProgressMeterCreator> encode;
   if (std::string(plan.format->name) == "PNG") {
     if (!carried.metadata.iccProfile.empty()) {
       recode = [&path, &carried] {
@@ -82,8 +93,21 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
     }
   } else {
     const std::vector<minihost::JpegSegment> segments = minihost::SegmentsToCarry(carried, warnings);
-    if (coding != minihost::JpegCoding::AsWritten || !segments.empty())
-      recode = [&path, coding, segments] { minihost::RecodeJpeg(path, coding, segments); };
+    if (coding != minihost::JpegCoding::AsWritten) {
+      whole = ProgressReporting::ProgressMeterFactory::Create(
+          ProgressReporting::ProgressMeterFactory::get_ExecutionID());
+      encode.emplace([whole] {
+        return boost::shared_ptr<ProgressReporting::ProgressMeter>(
+            new minihost::PartOfMeter(whole, 0, kEncodeShare));
+      });
+      recode = [&path, coding, segments, whole] {
+        minihost::RecodeJpeg(path, coding, segments, [&whole](double done) {
+          whole->ReportProgress(kEncodeShare + (100.0 - kEncodeShare) * done);
+        });
+      };
+    } else if (!segments.empty()) {
+      recode = [&path, segments] { minihost::RecodeJpeg(path, minihost::JpegCoding::AsWritten, segments); };
+    }
   }
   return minihost::SaveAsTransaction(*format, source, urilib::URI(path), plan.parameters, recode);
 }
@@ -91,10 +115,10 @@ bool SaveToOutput(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSour
 // Why a save that returned false failed: a file's failure, else the raster's.
 std::string SaveFailure(const std::string& input, const std::string& output) {
   const std::wstring file = minihost::SaveFailureReason();
-  if (!file.empty()) return "cannot write " + minihost::ToUtf8(file);
+  if (!file.empty()) return "Cannot write " + minihost::ToUtf8(file);
   const std::wstring read = minihost::TakeReadFailure();
-  if (!read.empty()) return "cannot read " + input + ": " + minihost::ToUtf8(read);
-  return "writing " + output + " failed";
+  if (!read.empty()) return "Cannot read " + input + ": " + minihost::ToUtf8(read);
+  return "Writing " + output + " failed";
 }
 
 // What the saved file holds that common readers or side files cannot.
@@ -179,14 +203,14 @@ SaveOutcome Save(const SavePlan& plan, boost::shared_ptr<tgrid::GriddedDataSourc
     }
     outcome.message = SaveFailure(input, output);
   } catch (const std::bad_alloc&) {
-    outcome.message = "cannot write " + output + ": " + std::strerror(ENOMEM);
+    outcome.message = "Cannot write " + output + ": " + std::strerror(ENOMEM);
   } catch (const std::exception& error) {
     const std::wstring read = minihost::TakeReadFailure();
     if (read.empty()) {
       outcome.message = error.what();
       if (described) outcome.hint = HintFor(outcome.message, facts);
     } else {
-      outcome.message = "cannot read " + input + ": " + minihost::ToUtf8(read);
+      outcome.message = "Cannot read " + input + ": " + minihost::ToUtf8(read);
     }
   }
   return outcome;

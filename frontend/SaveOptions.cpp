@@ -31,7 +31,9 @@ bool ApplyCreationOption(const std::string& text, const std::string& where, Save
     message = "-co needs KEY=VALUE, got '" + text + "'";
     return false;
   }
-  const std::string key = text.substr(0, at), value = text.substr(at + 1);
+  // GDAL's drivers read numbers past surrounding spaces (" 90"); so do all
+  // values here.
+  const std::string key = text.substr(0, at), value = Trimmed(text.substr(at + 1));
   const CreationOption* option = CreationOptionNamed(key);
   if (option == nullptr) {
     SetSaveParameter(key, value, options);

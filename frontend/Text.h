@@ -13,6 +13,13 @@ inline std::string Upper(std::string text) {
   return text;
 }
 
+// The text without the spaces and tabs around it.
+inline std::string Trimmed(const std::string& text) {
+  const std::string::size_type first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // True when text is one or more of the digits 0 to 9 and nothing else.
 inline bool AllDigits(const std::string& text) {
   return !text.empty() &&

@@ -1,5 +1,6 @@
 #include "DatasetSave.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BandLayout.h"
 #include "GdalProgressMeter.h"
 #include "OutputCheck.h"
 #include "Process.h"
@@ -17,9 +19,20 @@
 
 namespace {
 
-bool Fail(CPLErrorNum number, const std::string& message) {
-  CPLError(CE_Failure, number, "%s", message.c_str());
+// One CPLError, so that callers who see only the last one (Python's
+// exceptions) see it all: the message, then the hint on a line of its own as
+// rasterexport prints it.
+bool Fail(CPLErrorNum number, const std::string& message, const std::string& hint = "") {
+  const std::string text = hint.empty() ? message : message + "\nhint: " + hint;
+  CPLError(CE_Failure, number, "%s", text.c_str());
   return false;
+}
+
+// A dataset in messages: its file name, or what it was made of; "the source"
+// for one without a name (MEM) or with a whole document for a name (an inline VRT).
+std::string SourceName(const std::string& description) {
+  if (description.empty() || description.find_first_of("<\n") != std::string::npos) return "the source";
+  return description;
 }
 
 }  // namespace
@@ -38,11 +51,14 @@ bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstLis
   if (!PlanSave(options, outputPath, plan, warnings, message)) return Fail(CPLE_IllegalArg, message);
   const OutputCheck check = CheckOutput(plan, outputPath);
   if (check.kind == OutputCheck::Refused)
-    return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason);
+    return Fail(check.byPlan ? CPLE_IllegalArg : CPLE_NotSupported, check.reason, check.hint);
   VSIStatBufL stat;
   if (check.kind == OutputCheck::File && VSIStatL(outputPath.c_str(), &stat) == 0 && VSI_ISDIR(stat.st_mode))
-    return Fail(CPLE_FileIO, "cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
-  if (warn) {
+    return Fail(CPLE_FileIO, "Cannot write " + outputPath + ": " + VSIStrerror(EISDIR));
+  // GDAL warns of every option its creation option list does not name before
+  // the driver runs (GDAL_VALIDATE_CREATION_OPTIONS): those are the options
+  // the plan warns of, so they are warned of once.
+  if (warn && !CPLTestBool(CPLGetConfigOption("GDAL_VALIDATE_CREATION_OPTIONS", "YES"))) {
     for (const std::string& warning : warnings)
       CPLError(CE_Warning, CPLE_NotSupported, "%s", warning.c_str());
   }
@@ -59,9 +75,10 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
   bool cancelled = false;
   SaveOutcome outcome;
   try {
-    const std::string input = source.GetDescription();
+    const std::string description = source.GetDescription();
     SaveInputs inputs;
-    inputs.Add(input);
+    inputs.Add(description);
+    const std::string input = SourceName(description);
     boost::shared_ptr<tgrid::GriddedDataSource> raster = BorrowSource(GDALDataset::ToHandle(&source), input);
     const ScopedProgressMeters meters([&] {
       return boost::shared_ptr<ProgressReporting::ProgressMeter>(
@@ -77,5 +94,10 @@ bool SaveDataset(const OutputFormat& format, GDALDataset& source, const char* ou
     outcome.message = error.what();
   }
   if (cancelled) return Fail(CPLE_UserInterrupt, "User terminated");
-  return Fail(CPLE_AppDefined, outcome.message);
+  return Fail(CPLE_AppDefined, outcome.message, outcome.hint);
+}
+
+bool CheckCreate(const SavePlan& plan, int bands, GDALDataType type) {
+  const SaveOutcome outcome = CheckBandLayout(plan, bands, type);
+  return outcome.saved || Fail(CPLE_NotSupported, outcome.message, outcome.hint);
 }

@@ -17,6 +17,10 @@ class GDALDataset;
 bool PlanDatasetSave(const OutputFormat& format, const char* output, CSLConstList options, bool warn,
                      SavePlan& plan);
 
+// False, after CPLError with the module's refusal and its hint, when no
+// raster that Create makes with bands of type can be saved by plan.
+bool CheckCreate(const SavePlan& plan, int bands, GDALDataType type);
+
 // Saves source as output. Warnings (options the format does not know, what the
 // saved file holds that readers cannot) are CE_Warning; a refusal or failure is
 // CE_Failure with the module's or the host's message, and false. A progress

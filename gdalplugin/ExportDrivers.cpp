@@ -1,6 +1,7 @@
 // GDAL's entry point of the plug-in: the write-only drivers ExportJPEG and
 // ExportPNG, one for each of the module's formats.
 
+#include <gdal_frmts.h>
 #include <gdal_priv.h>
 
 #include <string>
@@ -16,16 +17,14 @@ namespace {
 struct DriverFacts {
   const char* formatName;  // as in OutputFormats()
   const char* longName;
-  const char* extension;
-  const char* extensions;
+  const char* extension;  // the one extension listed, also GDAL's own driver's
   const char* mimeType;
   const char* readingDriver;  // GDAL's driver that opens what was written
 };
 
 const DriverFacts kDrivers[] = {
-    {"JPEG", "JPEG/JFIF through the export module's streaming encoder", "jpg", "jpg jpeg jfif", "image/jpeg",
-     "JPEG"},
-    {"PNG", "PNG through the export module", "png", "png", "image/png", "PNG"},
+    {"JPEG", "JPEG/JFIF through the export module's streaming encoder", "jpg", "image/jpeg", "JPEG"},
+    {"PNG", "PNG through the export module", "png", "image/png", "PNG"},
 };
 
 const OutputFormat& FormatOf(const DriverFacts& facts) { return *FormatNamed(facts.formatName); }
@@ -54,7 +53,7 @@ void Register(GDALDriverManager& manager) {
   driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
   driver->SetMetadataItem(GDAL_DMD_LONGNAME, facts.longName);
   driver->SetMetadataItem(GDAL_DMD_EXTENSION, facts.extension);
-  driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, facts.extensions);
+  driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, facts.extension);
   driver->SetMetadataItem(GDAL_DMD_MIMETYPE, facts.mimeType);
   driver->SetMetadataItem(GDAL_DMD_CREATIONDATATYPES, "Byte");
   driver->SetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST, CreationOptionList(FormatOf(facts)).c_str());
@@ -70,6 +69,13 @@ void Register(GDALDriverManager& manager) {
 #define EXPORTFORMATS_PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
 
 EXPORTFORMATS_PLUGIN_ENTRY void GDALRegister_ExportFormats() {
+  // GDAL loads plug-ins before its own drivers, and its tools and QGIS take
+  // the first driver that lists an output's extension. GDAL's JPEG and PNG
+  // drivers are registered first (GDALAllRegister then skips them), so that
+  // they keep being chosen by extension; ours list one extension each, for
+  // QGIS's Save As, and are chosen only by name.
+  GDALRegister_JPEG();
+  GDALRegister_PNG();
   GDALDriverManager& manager = *GetGDALDriverManager();
   Register<0>(manager);
   Register<1>(manager);

@@ -1,8 +1,12 @@
 #include "WritableDataset.h"
 
 #include <cpl_string.h>
+#include <cpl_vsi.h>
+
+#include <cstring>
 
 #include "DatasetSave.h"
+#include "OutputCheck.h"
 #include "Process.h"
 #include "host/TerrException.h"
 
@@ -52,6 +56,23 @@ class InternalMasks {
   std::string previous_;
 };
 
+// The working GeoTIFF's creation options: tiles compressed losslessly with the
+// fastest codec GTiff has (ZSTD at level 1, else DEFLATE at level 1) after a
+// horizontal predictor, on every core. A photograph takes about a fifth of
+// its raw size, and any order of writes stays within the tiles' cache.
+CPLStringList WorkingFileOptions(GDALDriver& gtiff) {
+  const char* list = gtiff.GetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST);
+  const bool zstd = list != nullptr && std::strstr(list, "ZSTD") != nullptr;
+  CPLStringList options;
+  options.SetNameValue("BIGTIFF", "IF_SAFER");
+  options.SetNameValue("TILED", "YES");
+  options.SetNameValue("COMPRESS", zstd ? "ZSTD" : "DEFLATE");
+  options.SetNameValue(zstd ? "ZSTD_LEVEL" : "ZLEVEL", "1");
+  options.SetNameValue("PREDICTOR", "2");
+  options.SetNameValue("NUM_THREADS", "ALL_CPUS");
+  return options;
+}
+
 CPLErr WritableBand::CreateMaskBand(int flags) {
   InternalMasks internal;
   return working_->CreateMaskBand(flags);
@@ -68,7 +89,8 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
   }
   // The options and the output are checked now; their warnings come with the save.
   SavePlan plan;
-  if (!PlanDatasetSave(format, output, options, false, plan)) return nullptr;
+  if (!PlanDatasetSave(format, output, options, false, plan) || !CheckCreate(plan, bands, type))
+    return nullptr;
   PrepareLibraryForSaves();  // the working file is removed on a signal too
   std::unique_ptr<WorkingFile> file;
   try {
@@ -77,9 +99,10 @@ GDALDataset* WritableDataset::Create(const OutputFormat& format, const char* out
     CPLError(CE_Failure, CPLE_FileIO, "%s", error.what());
     return nullptr;
   }
-  const char* const tiffOptions[] = {"BIGTIFF=IF_SAFER", nullptr};
-  GDALDataset* working =
-      gtiff->Create(file->Path().c_str(), width, height, bands, type, const_cast<char**>(tiffOptions));
+  CPLStringList tiffOptions = WorkingFileOptions(*gtiff);
+  // The last of 2 or 4 bands is alpha, which the save takes as the mask.
+  if (bands == 2 || bands == 4) tiffOptions.SetNameValue("ALPHA", "YES");
+  GDALDataset* working = gtiff->Create(file->Path().c_str(), width, height, bands, type, tiffOptions.List());
   if (working == nullptr) return nullptr;
   return new WritableDataset(format, std::move(file), working, options);
 }
@@ -102,6 +125,37 @@ CPLErr WritableDataset::CreateMaskBand(int flags) {
   return working_->CreateMaskBand(flags);
 }
 
+char** WritableDataset::GetFileList() {
+  CPLStringList files;
+  for (const std::string& name : OutputSetNames(GetDescription())) {
+    VSIStatBufL stat;
+    if (files.empty() || VSIStatL(name.c_str(), &stat) == 0) files.AddString(name.c_str());
+  }
+  return files.StealList();
+}
+
+void WritableDataset::BuildSavedOverviews() {
+  const char* const readers[] = {format_.name, nullptr};
+  GDALDataset* saved = GDALDataset::Open(GetDescription(), GDAL_OF_RASTER | GDAL_OF_READONLY, readers);
+  const bool built =
+      saved != nullptr &&
+      saved->BuildOverviews(overviewResampling_.c_str(), static_cast<int>(overviewLevels_.size()),
+                            overviewLevels_.data(), 0, nullptr, nullptr, nullptr) == CE_None;
+  if (saved != nullptr) GDALClose(GDALDataset::ToHandle(saved));
+  if (!built)
+    CPLError(CE_Failure, CPLE_FileIO, "Cannot build the overviews of %s as %s.ovr", GetDescription(),
+             GetDescription());
+}
+
+CPLErr WritableDataset::IBuildOverviews(const char* resampling, int levelCount, const int* levels, int,
+                                        const int*, GDALProgressFunc progress, void* progressData,
+                                        CSLConstList) {
+  overviewResampling_ = resampling != nullptr ? resampling : "NEAREST";
+  overviewLevels_.assign(levels, levels + levelCount);
+  if (progress != nullptr) progress(1.0, nullptr, progressData);
+  return CE_None;
+}
+
 WritableDataset::~WritableDataset() {
   working_->FlushCache(true);
   GDALClose(GDALDataset::ToHandle(working_));
@@ -110,7 +164,8 @@ WritableDataset::~WritableDataset() {
   if (written == nullptr) {
     CPLError(CE_Failure, CPLE_FileIO, "Cannot read back the raster written for %s.", GetDescription());
   } else {
-    SaveDataset(format_, *written, GetDescription(), options_.List(), nullptr, nullptr);
+    const bool saved = SaveDataset(format_, *written, GetDescription(), options_.List(), nullptr, nullptr);
     GDALClose(GDALDataset::ToHandle(written));
+    if (saved && !overviewLevels_.empty()) BuildSavedOverviews();
   }
 }

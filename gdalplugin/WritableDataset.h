@@ -1,11 +1,13 @@
 #pragma once
 // The dataset that the drivers' Create gives: a writable raster held in a
-// working GeoTIFF beside the output, saved through the module when it is closed.
+// working GeoTIFF beside the output (compressed: about a fifth of the raw
+// pixels of a photograph), saved through the module when it is closed.
 
 #include <gdal_proxy.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Formats.h"
 #include "WorkingFile.h"
@@ -20,8 +22,15 @@ class WritableDataset : public GDALProxyDataset {
   ~WritableDataset() override;
 
   GDALDriver* GetDriver() override { return poDriver; }
-  char** GetFileList() override { return GDALDataset::GetFileList(); }
+  // The output and those of its side files that are on disk now.
+  char** GetFileList() override;
   CPLErr CreateMaskBand(int flags) override;
+  // Overviews asked for now are built as <output>.ovr once the output is
+  // saved (GDAL's external overviews of a JPEG or PNG), with the same levels
+  // and resampling; a failure to build them is a CPLError at close.
+  CPLErr IBuildOverviews(const char* resampling, int levelCount, const int* levels, int bandCount,
+                         const int* bands, GDALProgressFunc progress, void* progressData,
+                         CSLConstList options) override;
 
  protected:
   GDALDataset* RefUnderlyingDataset() const override { return working_; }
@@ -30,9 +39,12 @@ class WritableDataset : public GDALProxyDataset {
  private:
   WritableDataset(const OutputFormat& format, std::unique_ptr<WorkingFile> file, GDALDataset* working,
                   CSLConstList options);
+  void BuildSavedOverviews();
 
   const OutputFormat& format_;
   std::unique_ptr<WorkingFile> file_;
   GDALDataset* working_;
   CPLStringList options_;
+  std::string overviewResampling_;
+  std::vector<int> overviewLevels_;
 };

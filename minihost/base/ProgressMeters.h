@@ -53,6 +53,22 @@ class ConsoleMeter : public ProgressReporting::ProgressMeter {
   bool done_ = false;
 };
 
+// A part of another meter: what is reported within its own intervals is
+// shown within [low, high] of the whole (whose interval stays 0 to 100), so
+// that one meter can show several steps of one save.
+class PartOfMeter : public ProgressReporting::ProgressMeter {
+ public:
+  PartOfMeter(boost::shared_ptr<ProgressReporting::ProgressMeter> whole, double low, double high);
+  void SetTaskName(std::wstring name) override;
+  void SetProgressInterval(double low, double high) override;
+  void ReportProgress(double percent) override;
+
+ private:
+  boost::shared_ptr<ProgressReporting::ProgressMeter> whole_;
+  double partLow_, partHigh_;
+  double low_ = 0, high_ = 100;
+};
+
 // A meter that shows nothing.
 class SilentMeter : public ProgressReporting::ProgressMeter {
  public:

@@ -117,6 +117,22 @@ std::vector<double> RecordingMeter::Reports() const {
   return reports;
 }
 
+// ---- PartOfMeter ----
+
+PartOfMeter::PartOfMeter(boost::shared_ptr<ProgressReporting::ProgressMeter> whole, double low, double high)
+    : whole_(std::move(whole)), partLow_(low), partHigh_(high) {}
+
+void PartOfMeter::SetTaskName(std::wstring name) { whole_->SetTaskName(std::move(name)); }
+
+void PartOfMeter::SetProgressInterval(double low, double high) {
+  low_ = low;
+  high_ = high;
+}
+
+void PartOfMeter::ReportProgress(double percent) {
+  whole_->ReportProgress(MapIntoInterval(MapIntoInterval(percent, low_, high_), partLow_, partHigh_));
+}
+
 // ---- ConsoleMeter ----
 
 namespace {

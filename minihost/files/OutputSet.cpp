@@ -56,7 +56,12 @@ std::vector<std::wstring> OutputSet::SideFiles() const {
   files.push_back(projection_);
   files.push_back(aux_);
   files.push_back(mask_);
+  for (const std::wstring& overviews : OverviewFiles()) files.push_back(overviews);
   return files;
+}
+
+std::vector<std::wstring> OutputSet::OverviewFiles() const {
+  return {output_ + L".ovr", mask_ + L".ovr", output_ + L".aux"};
 }
 
 std::wstring OutputSet::NameClash() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The names of every file a save to an output can write or remove: the
-// image, its world file, its .prj, its .aux.xml, its .msk, and the
-// temporaries the save writes them under. Every part of the host that needs
+// image, its world file, its .prj, its .aux.xml, its .msk, the overviews GDAL
+// reads beside them (.ovr, .msk.ovr, .aux), and the temporaries the save
+// writes them under. Every part of the host that needs
 // one of these names asks here.
 
 #include <string>
@@ -24,6 +25,10 @@ class OutputSet {
   const std::wstring& ProjectionFile() const { return projection_; }
   const std::wstring& AuxFile() const { return aux_; }
   const std::wstring& MaskFile() const { return mask_; }
+  // GDAL's external overviews of the image, of its mask, and the older
+  // Imagine-style ones; a save writes none of them, so a new save removes
+  // those of the older image.
+  std::vector<std::wstring> OverviewFiles() const;
 
   // The output and every side file, in that order.
   std::vector<std::wstring> Files() const;

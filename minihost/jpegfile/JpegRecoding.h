@@ -4,6 +4,7 @@
 // so a decoder gives the same pixels; only the Huffman coding (and, for a
 // progressive file, the order of the scans) changes.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ enum class JpegCoding {
 // Holds the file's coefficients in memory (two bytes a sample). Raises
 // TerrError naming path and the reason when the file cannot be read, is not a
 // sound JPEG, is not a regular file (a stream is already written) or cannot
-// be written.
-void RecodeJpeg(const std::wstring& path, JpegCoding coding, const std::vector<JpegSegment>& segments = {});
+// be written. progress, when given, is told the part of the rewrite done (0
+// to 1) as libjpeg reads and writes the scans; what it raises (a cancel) ends
+// the rewrite and leaves RecodeJpeg as it is, the file untouched.
+void RecodeJpeg(const std::wstring& path, JpegCoding coding, const std::vector<JpegSegment>& segments = {},
+                const std::function<void(double done)>& progress = nullptr);
 
 }  // namespace minihost

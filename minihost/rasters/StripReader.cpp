@@ -1,9 +1,11 @@
-// ReadBlockRows: the raster delivered strip by strip, each strip as a row of blocks.
+// ReadBlockRows: the raster delivered strip by strip, each strip as a row of
+// blocks, and the rows delivered reported to the save's meter.
 
 #include <algorithm>
 #include <boost/pointer_cast.hpp>
 
 #include "host/LayerStack.h"
+#include "minihost/base/ProgressMeters.h"
 #include "minihost/rasters/HostRaster.h"
 #include "minihost/rasters/ReadFailure.h"
 
@@ -35,6 +37,7 @@ void CreatableGridCoverageFormatTSTK::ReadBlockRows(const boost::shared_ptr<tgri
     crs = boost::dynamic_pointer_cast<GridCRS>(boundary->GetCRS());
   }
 
+  const boost::shared_ptr<ProgressReporting::ProgressMeter> meter = minihost::CurrentProgressMeter();
   long strip = 0;
   for (long firstRow = 0; firstRow < height; firstRow += layout.stripRows, ++strip) {
     const long rows = std::min(layout.stripRows, height - firstRow);
@@ -52,6 +55,10 @@ void CreatableGridCoverageFormatTSTK::ReadBlockRows(const boost::shared_ptr<tgri
       }
     });
     callback(blocks, strip);
+    // The writer reports nothing while it encodes what it pulls: the rows it
+    // has taken are its progress.
+    if (meter)
+      meter->ReportProgress(100.0 * static_cast<double>(firstRow + rows) / static_cast<double>(height));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_minixml.h>
+#include <cpl_string.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -78,6 +79,8 @@ const char* FieldTypeCode(AttributeTable::FieldType type) {
 
 }  // namespace
 
+bool AuxFilesEnabled() { return CPLTestBool(CPLGetConfigOption("GDAL_PAM_ENABLED", "YES")); }
+
 AuxDocument::AuxDocument() : root_(CPLCreateXMLNode(nullptr, CXT_Element, "PAMDataset")) {}
 
 AuxDocument::~AuxDocument() { CPLDestroyXMLNode(root_); }
@@ -123,6 +126,7 @@ bool AuxDocument::Load(const std::wstring& path, std::wstring& message) {
 std::string AuxDocument::Serialize() const { return SerializeXmlTree(root_); }
 
 bool AuxDocument::Save(const std::wstring& path, std::wstring& message) const {
+  if (root_->psChild == nullptr || !AuxFilesEnabled()) return true;
   return WriteFileAtomically(path, Serialize(), message);
 }
 

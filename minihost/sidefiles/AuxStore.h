@@ -13,6 +13,11 @@ struct CPLXMLNode;
 
 namespace minihost {
 
+// False when GDAL_PAM_ENABLED (a configuration option or the environment) is
+// off: GDAL then neither reads nor writes .aux.xml files, so no save writes
+// one or computes the statistics it would hold.
+bool AuxFilesEnabled();
+
 class AuxDocument {
  public:
   AuxDocument();  // an empty <PAMDataset>
@@ -27,7 +32,9 @@ class AuxDocument {
   // False with a message when the file cannot be read or is not a PAMDataset
   // document.
   bool Load(const std::wstring& path, std::wstring& message);
-  // Writes the document (no XML declaration: GDAL ignores files that start with one).
+  // Writes the document (no XML declaration: GDAL ignores files that start
+  // with one). Writes nothing when it holds nothing or when GDAL's auxiliary
+  // files are off (AuxFilesEnabled); a save then removes an older one.
   bool Save(const std::wstring& path, std::wstring& message) const;
   std::string Serialize() const;
 

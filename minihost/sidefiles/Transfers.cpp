@@ -130,7 +130,8 @@ void CreatableGridCoverageFormatTSTK::TransferStatisticsAndPyramids(
   bool pyramids = false;
   extractCGCFParameter<bool>(parameters, PN_COMPUTEPYRAMIDS, pyramids);
   if (pyramids) error.Throw(__LINE__, "This host does not build pyramids.");
-  if (layers.dataset.empty() || !minihost::StatisticsWanted(parameters)) return;
+  if (layers.dataset.empty() || !minihost::StatisticsWanted(parameters) || !minihost::AuxFilesEnabled())
+    return;
 
   const size_t bands = BandCount(*source, layers.layerCount);
   if (bands == 0) return;

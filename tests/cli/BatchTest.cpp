@@ -189,7 +189,7 @@ TEST_F(Batch, NamesAreTheBytesTheUserGave) {
 
   const ToolRun missing = Run("-q 'caf\xe9.tif' 'no\xff/x.png'");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "ERROR: cannot write no\\xFF/x.png: No such file or directory\n");
+  EXPECT_EQ(missing.err, "ERROR: Cannot write no\\xFF/x.png: No such file or directory\n");
 }
 
 TEST_F(Batch, TwoInputsOfOneStemAreRefusedBeforeAnyWork) {

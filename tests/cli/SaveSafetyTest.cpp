@@ -237,7 +237,7 @@ TEST_P(SaveSafety, FailuresNameThePathAndTheReason) {
                 "WARNING: Could not write the " + std::string(GetParam().name) + " file /dev/full: ", 0),
             0u)
       << full.output;
-  EXPECT_NE(full.output.find("\nERROR: cannot write /dev/full: No space left on device\n"), std::string::npos)
+  EXPECT_NE(full.output.find("\nERROR: Cannot write /dev/full: No space left on device\n"), std::string::npos)
       << full.output;
   EXPECT_EQ(std::count(full.output.begin(), full.output.end(), '\n'), 2) << full.output;
 }
@@ -317,8 +317,8 @@ TEST_P(SaveSafety, ResourceFaultsEndCleanly) {
       {preload + "EXPORTFORMATS_THREAD_LIMIT=" + std::to_string(std::thread::hardware_concurrency() + 2) +
            " ",
        "-j 1", ""},
-      {"ulimit -f 64; ", "-j 1", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
-      {"ulimit -f 64; ", "-j 3", "big.tif: ERROR: cannot write out/big." + ext + ": File too large\n"},
+      {"ulimit -f 64; ", "-j 1", "big.tif: ERROR: Cannot write out/big." + ext + ": File too large\n"},
+      {"ulimit -f 64; ", "-j 3", "big.tif: ERROR: Cannot write out/big." + ext + ": File too large\n"},
       // The limit passes a small save's buffers (its statistics may read the
       // file back through a 1 MiB buffer) and stops the big save's strips.
       {preload + "EXPORTFORMATS_ALLOCATION_LIMIT=2000000 ", "-j 1", "memory"},
@@ -567,10 +567,10 @@ TEST_P(SaveSafety, OutputsThatAreNoFilesAreRefused) {
   const struct {
     std::string output, message;
   } cases[] = {
-      {"/vsimem/" + image, "ERROR: cannot write /vsimem/" + image + virtualFile},
-      {"/vsizip/a.zip/" + image, "ERROR: cannot write /vsizip/a.zip/" + image + virtualFile},
-      {"/dev/" + image, "ERROR: cannot write /dev/" + image + newDeviceName},
-      {"/proc/self/" + image, "ERROR: cannot write /proc/self/" + image + newDeviceName},
+      {"/vsimem/" + image, "ERROR: Cannot write /vsimem/" + image + virtualFile},
+      {"/vsizip/a.zip/" + image, "ERROR: Cannot write /vsizip/a.zip/" + image + virtualFile},
+      {"/dev/" + image, "ERROR: Cannot write /dev/" + image + newDeviceName},
+      {"/proc/self/" + image, "ERROR: Cannot write /proc/self/" + image + newDeviceName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
@@ -582,7 +582,7 @@ TEST_P(SaveSafety, OutputsThatAreNoFilesAreRefused) {
   }
   const ShellRun closed = Export("-of " + std::string(GetParam().name) + " in.tif /dev/fd/9");
   EXPECT_EQ(closed.status, 1);
-  EXPECT_NE(closed.output.find("ERROR: cannot write /dev/fd/9: Bad file descriptor"), std::string::npos)
+  EXPECT_NE(closed.output.find("ERROR: Cannot write /dev/fd/9: Bad file descriptor"), std::string::npos)
       << closed.output;
   EXPECT_TRUE(Take() == before);
 }

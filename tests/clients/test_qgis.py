@@ -61,7 +61,10 @@ def test_qgis_opens_our_outputs_with_crs_extent_and_mask(qgis, samples, tmp_path
     assert all(alpha.value(*pixel) == (0 if grey.value(*pixel) == 0 else 255) for pixel in pixels)
 
 
-def test_save_as_offers_our_drivers_where_gdals_cannot_be_chosen(qgis):
+def test_save_as_offers_our_drivers_and_processing_keeps_gdals(qgis):
     formats = {entry.driverName: entry.filterString for entry in qgis.QgsRasterFileWriter.supportedFiltersAndFormats()}
     assert "*.jpg" in formats["ExportJPEG"] and "*.png" in formats["ExportPNG"]
     assert "JPEG" not in formats and "PNG" not in formats
+    # Processing picks a driver by extension: GDAL's own, as without the plug-in.
+    for extension, driver in (("jpg", "JPEG"), ("jpeg", "JPEG"), ("png", "PNG")):
+        assert qgis.QgsRasterFileWriter.driverForExtension(extension) == driver

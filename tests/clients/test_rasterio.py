@@ -23,12 +23,15 @@ def pixels(count):
     ("ExportJPEG", "out.jpg", 3, {"QUALITY": "70"}),
     ("ExportJPEG", "out.jpg", 1, {"PRJFILE": "NO"}),
     ("ExportPNG", "out.png", 3, {}),
+    ("ExportPNG", "out.png", 2, {}),  # grey + alpha: the alpha is the mask
+    ("ExportJPEG", "out.jpg", 4, {}),  # RGB + alpha
 ])
 def test_open_for_writing_gives_the_cli_files(tmp_path, driver, name, count, options):
     for folder in ("tif", "written", "cli"):
         (tmp_path / folder).mkdir()
     data = pixels(count)
-    with rasterio.open(tmp_path / "tif" / "in.tif", "w", driver="GTiff", count=count, **PROFILE) as dataset:
+    alpha = {"alpha": "YES"} if count in (2, 4) else {}
+    with rasterio.open(tmp_path / "tif" / "in.tif", "w", driver="GTiff", count=count, **PROFILE, **alpha) as dataset:
         dataset.write(data)
     with rasterio.open(tmp_path / "written" / name, "w", driver=driver, count=count, **PROFILE,
                        **options) as dataset:

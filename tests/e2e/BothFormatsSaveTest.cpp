@@ -45,8 +45,9 @@ struct Traits<CreatableGridCoverageFormatPNG> {
   // The progress meter is created once the source is known to exist, is within
   // the pixel limit and has well-typed parameters.
   static constexpr bool kMeterFirst = false;
-  // The PNG encoder reports nothing while it writes.
-  static std::vector<double> ImageProgress() { return {}; }
+  // The PNG encoder reports nothing while it writes; the host reports the rows
+  // it pulled, one strip here.
+  static std::vector<double> ImageProgress() { return {100}; }
 };
 
 template <class Format>

@@ -34,7 +34,7 @@ bool OpenForExport(const ExportPlan& plan, const ExportPlan::Save& save, const S
     source = OpenInput(save.input, plan.input);
     return true;
   } catch (const std::bad_alloc&) {
-    ReportFailure("cannot read " + save.input + ": " + std::strerror(ENOMEM));
+    ReportFailure("Cannot read " + save.input + ": " + std::strerror(ENOMEM));
   } catch (const std::exception& error) {
     ReportFailure(error.what());
   }

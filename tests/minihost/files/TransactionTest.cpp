@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -445,6 +446,16 @@ TEST_P(Transaction, TheMaskFileIsPartOfTheSet) {
 
   ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
   EXPECT_EQ(TakeSnapshot(directory).count(Image() + ".msk"), 0u);
+}
+
+// GDAL would serve an older image's overviews for the new one.
+TEST_P(Transaction, OverviewsOfAnEarlierImageAreRemoved) {
+  for (const char* overviews : {".ovr", ".msk.ovr", ".aux"}) {
+    std::ofstream(Path(Image() + overviews)) << "older overviews";
+  }
+  ASSERT_TRUE(SaveInTransaction(Case(), Source(Case()), Path(Image())));
+  for (const char* overviews : {".ovr", ".msk.ovr", ".aux"})
+    EXPECT_FALSE(std::filesystem::exists(Path(Image() + overviews))) << overviews;
 }
 
 TEST_P(Transaction, ADeviceGetsTheImageAloneAndNoSideFiles) {

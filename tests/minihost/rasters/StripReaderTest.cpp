@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/LayerStack.h"
+#include "minihost/base/ProgressMeters.h"
 #include "minihost/rasters/MemoryDataSource.h"
 
 namespace {
@@ -150,6 +151,24 @@ TEST(ReadBlockRows, FaultsStopTheStripsWhereInjected) {
   numbers.clear();
   EXPECT_THROW(Deliver(reading, 4, 10, &numbers), minihost::InjectedFault);
   EXPECT_EQ(numbers, (std::vector<long>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The PNG writer reports nothing while it encodes: the rows delivered are the
+// save's progress, on the meter the save holds.
+TEST(ReadBlockRows, ReportsTheRowsDeliveredToTheSavesMeter) {
+  const auto recording = boost::make_shared<minihost::RecordingMeter>();
+  const minihost::ScopedProgressMeterCreator creator([&] { return recording; });
+  const boost::shared_ptr<ProgressReporting::ProgressMeter> held =
+      ProgressReporting::ProgressMeterFactory::Create(
+          ProgressReporting::ProgressMeterFactory::get_ExecutionID());
+  auto source = Coordinates(6, 25);
+  source->SetStripLayout(10, 6);
+  Deliver(source, 6, 25);
+  EXPECT_EQ(recording->Reports(), (std::vector<double>{40, 80, 100}));
 }
 
 }  // namespace
