@@ -16,6 +16,8 @@ packages=(
   libvips-tools
   clang libclang-rt-14-dev clang-format
   valgrind
+  # Profiling the kernels and the benchmarks.
+  linux-perf
   locales
   python3-pytest python3-numpy python3-gdal python3-rasterio python3-qgis python3-distributed
   zip
