@@ -31,6 +31,8 @@ test_packages=(
   libclang-rt-14-dev
   clang-format
   valgrind
+  # Profiling the kernels and the benchmarks.
+  linux-perf
   locales
   lintian
   man-db

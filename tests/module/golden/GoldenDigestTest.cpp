@@ -106,6 +106,12 @@ const GoldenCase kCases[] = {
      "925c758e024930f0a057fb3bc5eed2d300c8625405c167e117b92411f56f93c8"},
     {"Jpeg420Wide", Format::Jpeg, 1031, 17, 3, 95,
      "a1991aecfd49ac679e6101527844f3faa4bb8cfdd9b675621b1012735ddea21e"},
+    // Grey strips wider than one batch of the transform and coder, with the
+    // last batch short: padded, and used where they lie.
+    {"JpegGreyWide", Format::Jpeg, 1031, 17, 1, 95,
+     "133da9f64cc137870f9b509090ad9edc7644f03757bda748f83e7daa91f2fd94"},
+    {"JpegGreyWideInPlace", Format::Jpeg, 1024, 16, 1, 95,
+     "a30fca28b7fdb53ba3b54d33661b2f46d0d4ca75ff07895f115cc6ba07729eba"},
     {"PngGreyAlpha", Format::Png, 203, 131, 1, 0,
      "e2e3398f90a1b7c698d45605cb8f7c98e61199da45a2f7719498fda6d047d723"},
     {"PngRgba", Format::Png, 203, 131, 3, 0,
