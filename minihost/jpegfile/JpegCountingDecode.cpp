@@ -117,7 +117,7 @@ void CountColourFromPlanes(jpeg_decompress_struct& info, JDIMENSION skip, JDIMEN
   AllocatePlaneRows(info, *next);
   // The last chroma rows of the iMCU row before, with their margins.
   JSAMPARRAY before = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, chromaWidth + 2 * kRowMargin, 2);
-  const JDIMENSION segment = 1024;
+  const JDIMENSION segment = 4096;
   JSAMPARRAY rgb = (*info.mem->alloc_sarray)(common, JPOOL_IMAGE, 2 * segment + 64, 3);
   const ColourKernels& kernels = BestColourKernels();
   auto decode = [&info](PlaneRows& rows) {
