@@ -13,7 +13,7 @@
 #include "minihost/base/Utf8.h"
 #include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "minihost/statistics/SampleMoments.h"
+#include "minihost/statistics/BandStatistics.h"
 #include "tests/support/Decode.h"
 
 using fuzzsupport::Fail;
@@ -48,22 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
   const testsupport::DecodedImage image = testsupport::DecodeJpeg(file);
   if (!image.error.empty()) Fail("libjpeg-turbo could not decode the file: " + image.error);
-  minihost::SampleMoments want[3];
-  minihost::ScalarMomentKernels().addPixels(image.pixels.data(), image.channels,
-                                            image.pixels.size() / static_cast<size_t>(image.channels), want);
+  minihost::ByteStatistics want[3];
+  minihost::ByteStatistics::AddPixels(image.pixels.data(), image.channels,
+                                      image.pixels.size() / static_cast<size_t>(image.channels), want);
   const minihost::JpegStatistics got = minihost::JpegBufferStatistics(file.data(), file.size(), chunk, 1, 0);
   if (!got.ok) Fail("the statistics decode failed: " + got.message);
   if (got.components != image.channels || got.width != image.width || got.height != image.height)
     Fail("the statistics decode saw another image");
   for (int c = 0; c < image.channels; ++c) {
-    const minihost::BandSummary s = got.bands[static_cast<size_t>(c)].Summarise();
-    const minihost::SampleMoments& m = want[c];
-    const double mean = static_cast<double>(m.sum) / static_cast<double>(m.count);
-    if (s.count != m.count || s.minimum != m.minimum || s.maximum != m.maximum || s.mean != mean)
-      Fail("band " + std::to_string(c) + ": counted " + std::to_string(s.count) + " " +
-           std::to_string(s.minimum) + " " + std::to_string(s.maximum) + " " + std::to_string(s.mean) +
-           ", libjpeg-turbo " + std::to_string(m.count) + " " + std::to_string(m.minimum) + " " +
-           std::to_string(m.maximum) + " " + std::to_string(mean));
+    const minihost::BandSummary a = got.bands[static_cast<size_t>(c)].Summarise();
+    const minihost::BandSummary b = want[c].Summarise();
+    if (a.count != b.count || a.minimum != b.minimum || a.maximum != b.maximum || a.mean != b.mean ||
+        a.stdDev != b.stdDev)
+      Fail("band " + std::to_string(c) + ": counted " + std::to_string(a.count) + " " +
+           std::to_string(a.minimum) + " " + std::to_string(a.maximum) + " " + std::to_string(a.mean) + " " +
+           std::to_string(a.stdDev) + ", libjpeg-turbo " + std::to_string(b.count) + " " +
+           std::to_string(b.minimum) + " " + std::to_string(b.maximum) + " " + std::to_string(b.mean) + " " +
+           std::to_string(b.stdDev));
   }
   return 0;
 }

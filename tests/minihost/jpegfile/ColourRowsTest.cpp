@@ -17,7 +17,7 @@
 #include "minihost/jpegfile/ColourRows.h"
 #include "minihost/jpegfile/JpegDecodeStatistics.h"
 #include "minihost/rasters/MemoryDataSource.h"
-#include "minihost/statistics/SampleMoments.h"
+#include "minihost/statistics/BandStatistics.h"
 #include "tests/support/Decode.h"
 #include "tests/support/SaveFixture.h"
 
@@ -137,22 +137,22 @@ TEST_F(JpegStatisticsDecode, CountsTheMomentsOfLibjpegTurbosPixels) {
         const std::vector<uint8_t> file = testsupport::ReadFileBytes(Path("s.jpg"));
         const testsupport::DecodedImage image = testsupport::DecodeJpeg(file);
         ASSERT_TRUE(image.error.empty()) << where << ": " << image.error;
-        std::array<minihost::SampleMoments, 3> want;
-        minihost::ScalarMomentKernels().addPixels(image.pixels.data(), image.channels,
-                                                  image.pixels.size() / static_cast<size_t>(image.channels),
-                                                  want.data());
+        std::array<minihost::ByteStatistics, 3> want;
+        minihost::ByteStatistics::AddPixels(image.pixels.data(), image.channels,
+                                            image.pixels.size() / static_cast<size_t>(image.channels),
+                                            want.data());
         const minihost::JpegStatistics got =
             minihost::JpegBufferStatistics(file.data(), file.size(), file.size(), 1, 0);
         ASSERT_TRUE(got.ok) << where << ": " << got.message;
         ASSERT_EQ(got.components, image.channels) << where;
         for (int c = 0; c < image.channels; ++c) {
-          const minihost::BandSummary s = got.bands[static_cast<size_t>(c)].Summarise();
-          const minihost::SampleMoments& m = want[static_cast<size_t>(c)];
-          const double mean = static_cast<double>(m.sum) / static_cast<double>(m.count);
-          EXPECT_EQ(s.count, m.count) << where << " band " << c;
-          EXPECT_EQ(s.minimum, m.minimum) << where << " band " << c;
-          EXPECT_EQ(s.maximum, m.maximum) << where << " band " << c;
-          EXPECT_EQ(s.mean, mean) << where << " band " << c;
+          const minihost::BandSummary a = got.bands[static_cast<size_t>(c)].Summarise();
+          const minihost::BandSummary b = want[static_cast<size_t>(c)].Summarise();
+          EXPECT_EQ(a.count, b.count) << where << " band " << c;
+          EXPECT_EQ(a.minimum, b.minimum) << where << " band " << c;
+          EXPECT_EQ(a.maximum, b.maximum) << where << " band " << c;
+          EXPECT_EQ(a.mean, b.mean) << where << " band " << c;
+          EXPECT_EQ(a.stdDev, b.stdDev) << where << " band " << c;
         }
       }
     }
