@@ -144,6 +144,7 @@ std::shared_ptr<PendingProjection> PendingProjection::Start(std::function<bool(P
                                                             std::function<ProjectionForms()> fallback) {
   std::shared_ptr<PendingProjection> pending(new PendingProjection);
   pending->fallback_ = std::move(fallback);
+  if (!resolve) return pending;
   // The job keeps no raster alive: a raster closed before its turn needs no lookup.
   std::weak_ptr<PendingProjection> weak = pending;
   auto job = [weak, resolve = std::move(resolve)] {

@@ -152,9 +152,10 @@ TEST_F(GdalDataSource, KindsOfFiles) {
   }
 }
 
-// A 2 x 2 GeoTIFF in the CRS of an EPSG code, its band in unit.
+// A GeoTIFF in the CRS of an EPSG code, its band in unit: large enough
+// (4 Msamples) for its CRS to be looked up beside the save.
 void WriteTiffInCrs(const std::string& path, int epsg, const char* unit) {
-  GDALDataset* tiff = CreateTiff(path, 2, 2, 1);
+  GDALDataset* tiff = CreateTiff(path, 2048, 2048, 1);
   OGRSpatialReference srs;
   srs.importFromEPSG(epsg);
   tiff->SetSpatialRef(&srs);
