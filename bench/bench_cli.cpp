@@ -23,11 +23,17 @@
 // Case w is the working file of the plug-in's Create: gdalwarp -of ExportJPEG
 // to 12000 x 10000 RGB against gdalwarp -of JPEG (GDAL's own route through a
 // temporary GeoTIFF), the time and the peak disk used in the output's directory.
+// A case may run on fewer cores than this process has: its processes are then
+// pinned to the first of them (run the whole under taskset -c 7-14 and the
+// 1-core case uses core 7, the 2-core ones 7 and 8). Every case shows the
+// median CPU time (user + system) of each side; a CPU case compares those
+// instead of the elapsed times, per pair as the times are.
 // The last line, "ratio R", is the largest median ratio of the cases timed.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gdal_priv.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,6 +64,8 @@ const double kControlTolerance = 0.02;
 const int kLargeSide = 20000;
 const double kLargeLimitMiB = 150;
 const int kBatch = 8;
+// The large striped photo: 327 Mpx.
+const int kHugeWidth = 22000, kHugeHeight = 14880;
 const char kQuality[] = "87";
 
 std::string Directory(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
@@ -68,10 +76,36 @@ std::string OwnDirectory() {
   return length > 0 ? Directory(std::string(path, static_cast<size_t>(length))) : ".";
 }
 
+// The first count cores of this process's affinity (all when count is 0 or
+// more than it has).
+cpu_set_t FirstCores(int count) {
+  cpu_set_t all, chosen;
+  CPU_ZERO(&all);
+  sched_getaffinity(0, sizeof all, &all);
+  if (count <= 0 || count >= CPU_COUNT(&all)) return all;
+  CPU_ZERO(&chosen);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&chosen) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &chosen);
+  }
+  return chosen;
+}
+
+// What a run of processes took.
+struct Usage {
+  double peakMiB = 0;     // the sum of their peak RSS
+  double cpuSeconds = 0;  // the sum of their user and system time
+};
+
 // Runs the processes together in environment (standard output and error to
-// /dev/null), false when any fails; peak is raised to the sum of their peak
-// RSS in MiB.
-bool Run(const Processes& processes, double& peak, char* const* environment = environ) {
+// /dev/null) on the first cores cores (0: all), false when any fails; usage
+// gets what they took.
+bool Run(const Processes& processes, int cores, Usage& usage, char* const* environment = environ) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  sched_getaffinity(0, sizeof own, &own);
+  const cpu_set_t chosen = FirstCores(cores);
+  // The children inherit the affinity they are spawned with.
+  sched_setaffinity(0, sizeof chosen, &chosen);
   std::vector<pid_t> pids;
   bool ok = true;
   for (const Command& command : processes) {
@@ -90,18 +124,28 @@ bool Run(const Processes& processes, double& peak, char* const* environment = en
     }
     posix_spawn_file_actions_destroy(&actions);
   }
-  double sum = 0;
+  sched_setaffinity(0, sizeof own, &own);
+  usage = Usage();
   for (pid_t pid : pids) {
     int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) {
+    struct rusage child {};
+    if (wait4(pid, &status, 0, &child) != pid) {
       ok = false;
       continue;
     }
-    sum += static_cast<double>(usage.ru_maxrss) / 1024.0;
+    usage.peakMiB += static_cast<double>(child.ru_maxrss) / 1024.0;
+    usage.cpuSeconds += static_cast<double>(child.ru_utime.tv_sec + child.ru_stime.tv_sec) +
+                        static_cast<double>(child.ru_utime.tv_usec + child.ru_stime.tv_usec) * 1e-6;
     ok &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
-  peak = std::max(peak, sum);
+  return ok;
+}
+
+// As above on every core; peak is raised to the processes' peak RSS.
+bool Run(const Processes& processes, double& peak, char* const* environment = environ) {
+  Usage usage;
+  const bool ok = Run(processes, 0, usage, environment);
+  peak = std::max(peak, usage.peakMiB);
   return ok;
 }
 
@@ -286,7 +330,8 @@ bool RunCarriedMetadata(const std::string& dir, const std::string& rasterexport,
 
 // Writes the GeoTIFF inputs in a child process; true when they exist.
 bool MakeInputs(const std::string& dir) {
-  if (access((dir + "/large.tif").c_str(), R_OK) == 0 && access((dir + "/collar.tif").c_str(), R_OK) == 0)
+  if (access((dir + "/large.tif").c_str(), R_OK) == 0 && access((dir + "/collar.tif").c_str(), R_OK) == 0 &&
+      access((dir + "/huge.tif").c_str(), R_OK) == 0)
     return true;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -296,7 +341,8 @@ bool MakeInputs(const std::string& dir) {
                 WriteGeoTiff(dir + "/collar.tif", 5472, 3648, {}, 200) &&
                 WriteGeoTiff(dir + "/strips.tif", 6028, 3391, {"INTERLEAVE=PIXEL", "BLOCKYSIZE=1"}) &&
                 WriteGeoTiff(dir + "/tiles.tif", 10000, 10000, {"TILED=YES", "COMPRESS=DEFLATE"}) &&
-                WriteGeoTiff(dir + "/tiny.tif", 64, 64, {}) && WriteLargeFlatTiff(dir + "/large.tif");
+                WriteGeoTiff(dir + "/tiny.tif", 64, 64, {}) && WriteLargeFlatTiff(dir + "/large.tif") &&
+                WriteGeoTiff(dir + "/huge.tif", kHugeWidth, kHugeHeight, {});
     made = made && (mkdir((dir + "/batch").c_str(), 0755) == 0 || errno == EEXIST);
     for (int i = 0; i < kBatch && made; ++i) {
       unlink(BatchInput(dir, i).c_str());
@@ -341,10 +387,9 @@ Command VipsCopy(const Setup& s, const std::string& side, const std::string& inp
   return {"vips", "copy", input, s.Out(side, output) + "[Q=" + kQuality + "]"};
 }
 
-// One export of the batch's inputs into the side's directory, -j 8.
-Processes OursBatch(const Setup& s, const std::string& side, bool statistics) {
-  Command command = {s.rasterexport, "-q",   "-j",        std::to_string(kBatch),
-                     "-of",          "JPEG", "--quality", kQuality};
+// One export of the batch's inputs into the side's directory, -j jobs.
+Processes OursBatch(const Setup& s, const std::string& side, bool statistics, int jobs = kBatch) {
+  Command command = {s.rasterexport, "-q", "-j", std::to_string(jobs), "-of", "JPEG", "--quality", kQuality};
   if (!statistics) command.push_back("--no-stats");
   for (int i = 0; i < kBatch; ++i) command.push_back(BatchInput(s.dir, i));
   command.push_back(s.Out(side, ""));
@@ -367,14 +412,22 @@ struct Case {
   const char* peerName;
   double target;  // the median ratio ours / peer must be at most this
   std::function<Processes(const Setup&, const std::string&side)> ours, peer;
+  int oursCores = 0, peerCores = 0;  // 0: every core this process has
+  bool cpu = false;                  // compare CPU time, not elapsed time
 };
 
+Processes OursPhoto(const Setup& s, const std::string& side) {
+  return Processes{Ours(s, side, "photo.tif", "o.jpg")};
+}
+
+Processes VipsPhoto(const Setup& s, const std::string& side) {
+  return Processes{VipsCopy(s, side, s.In("photo.tif"), "o.jpg")};
+}
+
 const Case kCases[] = {
-    {'a', "20 Mpx photo, striped GeoTIFF, JPEG", "vips copy", 0.85,
-     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "photo.tif", "o.jpg")}; },
-     [](const Setup& s, const std::string& side) {
-       return Processes{VipsCopy(s, side, s.In("photo.tif"), "o.jpg")};
-     }},
+    {'1', "20 Mpx photo, striped GeoTIFF, JPEG, 1 core", "vips copy", 0.80, OursPhoto, VipsPhoto, 1, 1},
+    {'2', "20 Mpx photo, striped GeoTIFF, JPEG, 2 cores", "vips copy", 0.75, OursPhoto, VipsPhoto, 2, 2},
+    {'a', "20 Mpx photo, striped GeoTIFF, JPEG, 8 cores", "vips copy", 0.65, OursPhoto, VipsPhoto, 8, 8},
     {'b', "20 Mpx photo, striped GeoTIFF, JPEG", "gdal_translate -stats", 0.40,
      [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "photo.tif", "o.jpg")}; },
      [](const Setup& s, const std::string& side) {
@@ -395,9 +448,21 @@ const Case kCases[] = {
      [](const Setup& s, const std::string& side) {
        return Processes{GdalStats(s, side, s.In("tiles.tif"), "o.jpg")};
      }},
-    {'e', "batch of 8 x 20 Mpx, -j 8, with statistics", "8 parallel vips copy", 1.0,
+    {'l', "327 Mpx photo, striped GeoTIFF, JPEG, 8 cores", "vips copy", 0.50,
+     [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "huge.tif", "o.jpg")}; },
+     [](const Setup& s, const std::string& side) {
+       return Processes{VipsCopy(s, side, s.In("huge.tif"), "o.jpg")};
+     },
+     8, 8},
+    {'e', "batch of 8 x 20 Mpx, -j 8, 8 cores, with statistics", "8 parallel vips copy", 0.80,
      [](const Setup& s, const std::string& side) { return OursBatch(s, side, true); },
-     [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }},
+     [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }, 8, 8},
+    {'i', "batch of 8 x 20 Mpx, -j 2, 2 cores, with statistics", "8 parallel vips copy", 0.80,
+     [](const Setup& s, const std::string& side) { return OursBatch(s, side, true, 2); },
+     [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }, 2, 2},
+    {'k', "CPU of a batch of 8 x 20 Mpx, -j 8 on 8 cores", "the same batch -j 2 on 2 cores", 1.15,
+     [](const Setup& s, const std::string& side) { return OursBatch(s, side, true); },
+     [](const Setup& s, const std::string& side) { return OursBatch(s, side, true, 2); }, 8, 2, true},
     {'f', "batch of 8 x 20 Mpx, -j 8, --no-stats", "8 parallel vips copy", 0.70,
      [](const Setup& s, const std::string& side) { return OursBatch(s, side, false); },
      [](const Setup& s, const std::string& side) { return PeerBatch(s, side, VipsCopy); }},
@@ -416,7 +481,7 @@ const Case kCases[] = {
      [](const Setup&, const std::string&) {
        return Processes{{"gdal_translate", "--version"}};
      }},
-    {'t', "start-up: 64 x 64 export, JPEG", "gdal_translate -stats", 1.0,
+    {'t', "start-up: 64 x 64 export, JPEG", "gdal_translate -stats", 0.95,
      [](const Setup& s, const std::string& side) { return Processes{Ours(s, side, "tiny.tif", "o.jpg")}; },
      [](const Setup& s, const std::string& side) {
        return Processes{GdalStats(s, side, s.In("tiny.tif"), "o.jpg")};
@@ -441,35 +506,69 @@ struct Outcome {
   bool ok = false;
 };
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The CPU times of one comparison's runs, in the order they ran.
+struct CpuTimes {
+  std::vector<double> a, b;
+  // The per-pair ratios a / b of the last pairs runs (those after the warm-ups).
+  std::vector<double> Ratios(int pairs) const {
+    std::vector<double> ratios;
+    for (size_t i = a.size() - static_cast<size_t>(pairs); i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
+    return ratios;
+  }
+  double MedianRatio(int pairs) const { return Median(Ratios(pairs)); }
+  double MedianA(int pairs) const { return Median(std::vector<double>(a.end() - pairs, a.end())); }
+  double MedianB(int pairs) const { return Median(std::vector<double>(b.end() - pairs, b.end())); }
+};
+
 Outcome RunCase(const Case& c, const Setup& s, int pairs) {
   const Processes ours = c.ours(s, "ours"), peer = c.peer(s, "peer"), control = c.ours(s, "control");
-  double peakOurs = 0, peakPeer = 0, unused = 0;
+  double peakOurs = 0, peakPeer = 0;
   bool failed = false;
-  auto runOurs = [&] {
-    Clean(s, "ours");
-    failed |= !Run(ours, peakOurs);
+  CpuTimes versus, again;
+  auto side = [&](const char* name, const Processes& processes, int cores, double& peak,
+                  std::vector<double>& cpu) {
+    return [&, name, cores] {
+      Clean(s, name);
+      Usage usage;
+      failed |= !Run(processes, cores, usage);
+      peak = std::max(peak, usage.peakMiB);
+      cpu.push_back(usage.cpuSeconds);
+    };
   };
-  auto runPeer = [&] {
-    Clean(s, "peer");
-    failed |= !Run(peer, peakPeer);
-  };
-  auto runControl = [&] {
-    Clean(s, "control");
-    failed |= !Run(control, unused);
-  };
+  double unused = 0;
   std::printf("(%c) %s, against %s\n", c.key, c.name, c.peerName);
-  const benchcommon::PairStatistics stats = benchcommon::TimePairs(runOurs, runPeer, pairs);
-  const benchcommon::PairStatistics aa = benchcommon::TimePairs(runOurs, runControl, pairs);
-  const bool controlOk = std::fabs(aa.medianRatio - 1.0) <= kControlTolerance;
-  std::printf("  ours %.4f s, peer %.4f s; ratio median %.3f (min %.3f, max %.3f), target <= %.2f: %s\n",
-              stats.medianSecondsA, stats.medianSecondsB, stats.medianRatio, stats.minRatio, stats.maxRatio,
-              c.target, stats.medianRatio <= c.target ? "met" : "MISSED");
-  std::printf("  A/A control: median %.3f (min %.3f, max %.3f): %s\n", aa.medianRatio, aa.minRatio,
-              aa.maxRatio, controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
+  const benchcommon::PairStatistics stats =
+      benchcommon::TimePairs(side("ours", ours, c.oursCores, peakOurs, versus.a),
+                             side("peer", peer, c.peerCores, peakPeer, versus.b), pairs);
+  const benchcommon::PairStatistics aa =
+      benchcommon::TimePairs(side("ours", ours, c.oursCores, unused, again.a),
+                             side("control", control, c.oursCores, unused, again.b), pairs);
+  const double ratio = c.cpu ? versus.MedianRatio(pairs) : stats.medianRatio;
+  const std::vector<double> cpuControl = again.Ratios(pairs);
+  const double controlRatio = c.cpu ? Median(cpuControl) : aa.medianRatio;
+  const double controlMin = c.cpu ? *std::min_element(cpuControl.begin(), cpuControl.end()) : aa.minRatio;
+  const double controlMax = c.cpu ? *std::max_element(cpuControl.begin(), cpuControl.end()) : aa.maxRatio;
+  const bool controlOk = std::fabs(controlRatio - 1.0) <= kControlTolerance;
+  std::printf("  ours %.4f s, peer %.4f s; %s ratio median %.3f (min %.3f, max %.3f), target <= %.2f: %s\n",
+              stats.medianSecondsA, stats.medianSecondsB, c.cpu ? "elapsed" : "time", stats.medianRatio,
+              stats.minRatio, stats.maxRatio, c.target,
+              c.cpu || stats.medianRatio <= c.target ? (c.cpu ? "-" : "met") : "MISSED");
+  std::printf("  CPU: ours %.4f s, peer %.4f s; ratio median %.3f%s\n", versus.MedianA(pairs),
+              versus.MedianB(pairs), versus.MedianRatio(pairs),
+              c.cpu ? (ratio <= c.target ? ", target met" : ", target MISSED") : "");
+  std::printf("  A/A control (%s): median %.3f (min %.3f, max %.3f): %s\n", c.cpu ? "CPU" : "time",
+              controlRatio, controlMin, controlMax,
+              controlOk ? "ok" : "OUTSIDE 1.00 +- 0.02, this case does not count");
   std::printf("  peak RSS: ours %.1f MiB, peer %.1f MiB\n", peakOurs, peakPeer);
   if (failed) std::printf("  a command FAILED\n");
   std::fflush(stdout);
-  return {stats.medianRatio, !failed};
+  return {ratio, !failed};
 }
 
 // Runs command, sampling every 5 ms the bytes that the files in directory

@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 #include <gdal_rat.h>
 #include <ogr_spatialref.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -170,6 +171,19 @@ ProjectionForms FormsOfDataset(GDALDataset& dataset, const std::vector<int>& ban
   return forms;
 }
 
+// Rasters of fewer samples are read and saved in about the time the CRS
+// lookup takes.
+constexpr double kLookupBesideSamples = 4e6;
+
+bool LookupBesideSave(GDALDataset& dataset) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  const double samples = static_cast<double>(dataset.GetRasterXSize()) * dataset.GetRasterYSize() *
+                         std::max(1, dataset.GetRasterCount());
+  return processors > 1 && samples >= kLookupBesideSamples;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -316,16 +330,21 @@ boost::shared_ptr<GdalDataSource> GdalDataSource::Open(const std::string& path,
   boost::shared_ptr<GdalDataSource> source =
       Wrap(GDALDataset::FromHandle(OpenGdalDataset(path, openOptions, drivers)), path, true, !regular);
   if (!regular) return source;
-  // The CRS lookup runs beside the save; the side files wait for it.
+  // The CRS lookup runs beside the save; the side files wait for it. It
+  // opens the file again on a thread of its own: a save too short to hide
+  // that, or with no other processor to run it on, looks the CRS up itself
+  // when its side files need it.
   GDALDataset& dataset = *source->dataset_;
-  source->georeferencing_.pendingProjection = PendingProjection::Start(
-      [path, openOptions, drivers, before, width = dataset.GetRasterXSize(),
-       height = dataset.GetRasterYSize(), count = dataset.GetRasterCount(), bands = source->bands_,
-       label = GdalMessageLabel()](ProjectionForms& forms) {
-        const GdalMessageLabelScope labelled(label);
-        return FormsOfFileAgain(path, openOptions, drivers, before, width, height, count, bands, forms);
-      },
-      [raw = source.get()] {
+  std::function<bool(ProjectionForms&)> beside;
+  if (LookupBesideSave(dataset))
+    beside = [path, openOptions, drivers, before, width = dataset.GetRasterXSize(),
+              height = dataset.GetRasterYSize(), count = dataset.GetRasterCount(), bands = source->bands_,
+              label = GdalMessageLabel()](ProjectionForms& forms) {
+      const GdalMessageLabelScope labelled(label);
+      return FormsOfFileAgain(path, openOptions, drivers, before, width, height, count, bands, forms);
+    };
+  source->georeferencing_.pendingProjection =
+      PendingProjection::Start(std::move(beside), [raw = source.get()] {
         ProjectionForms forms;
         const auto read = [&] { forms = FormsOfDataset(*raw->dataset_, raw->bands_); };
         if (raw->readAhead_) {

@@ -26,17 +26,34 @@ std::string UnitsOf(const OGRSpatialReference& srs) {
   return name != nullptr ? name : "";
 }
 
+// True when text has a number that is not finite (nan, inf), as a zero unit
+// exports its parameters.
+bool HasNonFiniteNumber(const std::string& text) {
+  for (size_t at = text.find(','); at != std::string::npos; at = text.find(',', at + 1)) {
+    size_t start = at + 1;
+    if (start < text.size() && (text[start] == '-' || text[start] == '+')) ++start;
+    const std::string word = text.substr(start, 3);
+    if (EQUAL(word.c_str(), "nan") || EQUAL(word.c_str(), "inf")) return true;
+  }
+  return false;
+}
+
 // The ESRI WKT1 form of srs, empty when it has none that a reader takes back
 // (a geocentric CRS has no such form; a zero unit exports NaN parameters).
+// A plain projected or geographic CRS with finite numbers is taken back as
+// GDAL wrote it; any other is read back to be sure, which costs some
+// milliseconds of PROJ lookups.
 std::string EsriWktOf(const OGRSpatialReference& srs) {
   char* text = nullptr;
   const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
   std::string result;
   CPLPushErrorHandler(CPLQuietErrorHandler);
   if (srs.exportToWkt(&text, options) == OGRERR_NONE && text != nullptr) {
+    const bool plain = (srs.IsProjected() || srs.IsGeographic()) && !srs.IsCompound() &&
+                       !srs.IsDerivedGeographic() && !HasNonFiniteNumber(text);
     char* lines[] = {text, nullptr};
     OGRSpatialReference back;
-    if (back.importFromESRI(lines) == OGRERR_NONE) result = text;
+    if (plain || back.importFromESRI(lines) == OGRERR_NONE) result = text;
   }
   CPLPopErrorHandler();
   CPLFree(text);
@@ -127,6 +144,7 @@ std::shared_ptr<PendingProjection> PendingProjection::Start(std::function<bool(P
                                                             std::function<ProjectionForms()> fallback) {
   std::shared_ptr<PendingProjection> pending(new PendingProjection);
   pending->fallback_ = std::move(fallback);
+  if (!resolve) return pending;
   // The job keeps no raster alive: a raster closed before its turn needs no lookup.
   std::weak_ptr<PendingProjection> weak = pending;
   auto job = [weak, resolve = std::move(resolve)] {

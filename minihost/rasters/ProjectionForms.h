@@ -42,7 +42,8 @@ class PendingProjection {
  public:
   // Queues resolve for the projection thread (run here when that thread
   // cannot be started). resolve returns false when it could not tell the
-  // CRS; Get then asks fallback, unless Abandon was called.
+  // CRS; Get then asks fallback, unless Abandon was called. Without resolve
+  // nothing is queued: Get asks fallback.
   static std::shared_ptr<PendingProjection> Start(std::function<bool(ProjectionForms&)> resolve,
                                                   std::function<ProjectionForms()> fallback);
 

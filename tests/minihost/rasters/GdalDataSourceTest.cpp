@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <string>
 
 #include "minihost/base/Utf8.h"
 #include "minihost/rasters/GdalDataSource.h"
@@ -151,9 +152,10 @@ TEST_F(GdalDataSource, KindsOfFiles) {
   }
 }
 
-// A 2 x 2 GeoTIFF in the CRS of an EPSG code, its band in unit.
+// A GeoTIFF in the CRS of an EPSG code, its band in unit: large enough
+// (4 Msamples) for its CRS to be looked up beside the save.
 void WriteTiffInCrs(const std::string& path, int epsg, const char* unit) {
-  GDALDataset* tiff = CreateTiff(path, 2, 2, 1);
+  GDALDataset* tiff = CreateTiff(path, 2048, 2048, 1);
   OGRSpatialReference srs;
   srs.importFromEPSG(epsg);
   tiff->SetSpatialRef(&srs);
@@ -443,5 +445,37 @@ TEST_F(GdalDataSource, PixelTypeHoldsEveryBand) {
     int type = 0;
     minihost::GdalDataSource::Open(Path(c.file))->GetPixelType(type, 0);
     EXPECT_EQ(type, c.type) << c.file;
+  }
+}
+
+// The ESRI form is kept exactly when GDAL reads it back, whether that is
+// checked by reading it or known for a plain CRS: projected and geographic
+// ones, a geocentric one (no ESRI form), a compound one, a local one.
+TEST(ProjectionForms, KeepsTheEsriFormExactlyWhenGdalReadsItBack) {
+  const char* const definitions[] = {
+      "EPSG:4326", "EPSG:32633", "EPSG:3857", "EPSG:2154",  "EPSG:27700",
+      "EPSG:4978", "EPSG:7405",  "EPSG:4258", "ESRI:54030", "LOCAL_CS[\"plan\",UNIT[\"metre\",1]]"};
+  for (const char* definition : definitions) {
+    OGRSpatialReference srs;
+    ASSERT_EQ(srs.SetFromUserInput(definition), OGRERR_NONE) << definition;
+    char* wkt = nullptr;
+    ASSERT_EQ(srs.exportToWkt(&wkt), OGRERR_NONE) << definition;
+    const minihost::ProjectionForms forms = minihost::FormsOfWkt(wkt, 0);
+    CPLFree(wkt);
+    ASSERT_TRUE(forms.parsed) << definition;
+    OGRSpatialReference parsed;
+    ASSERT_EQ(parsed.importFromWkt(forms.ogcWkt.c_str()), OGRERR_NONE);
+    char* esri = nullptr;
+    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    std::string expected;
+    if (parsed.exportToWkt(&esri, options) == OGRERR_NONE && esri != nullptr) {
+      char* lines[] = {esri, nullptr};
+      OGRSpatialReference back;
+      if (back.importFromESRI(lines) == OGRERR_NONE) expected = esri;
+    }
+    CPLPopErrorHandler();
+    CPLFree(esri);
+    EXPECT_EQ(forms.esriWkt, expected) << definition;
   }
 }
