@@ -8,6 +8,7 @@
 #include "DatasetSave.h"
 #include "OutputCheck.h"
 #include "Process.h"
+#include "WorkingFileMessages.h"
 #include "host/TerrException.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 // A band of the working GeoTIFF, seen as a band of the writable dataset.
 class WritableBand : public GDALProxyRasterBand {
  public:
-  WritableBand(GDALDataset* dataset, int number, GDALRasterBand* working) : working_(working) {
+  WritableBand(GDALDataset* dataset, int number, GDALRasterBand* working, const WorkingFile& file)
+      : working_(working), file_(file) {
     poDS = dataset;
     nBand = number;
     nRasterXSize = working->GetXSize();
@@ -28,12 +30,35 @@ class WritableBand : public GDALProxyRasterBand {
   void SetDescription(const char* description) override { working_->SetDescription(description); }
   const char* GetDescription() const override { return working_->GetDescription(); }
 
+  // What GDAL says of the working file while pixels are written or read
+  // names the output's working file.
+  CPLErr IReadBlock(int x, int y, void* data) override {
+    const WorkingFileMessages messages(file_.Path(), poDS->GetDescription());
+    return GDALProxyRasterBand::IReadBlock(x, y, data);
+  }
+  CPLErr IWriteBlock(int x, int y, void* data) override {
+    const WorkingFileMessages messages(file_.Path(), poDS->GetDescription());
+    return GDALProxyRasterBand::IWriteBlock(x, y, data);
+  }
+  CPLErr IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* data, int bufferWidth,
+                   int bufferHeight, GDALDataType type, GSpacing pixelSpace, GSpacing lineSpace,
+                   GDALRasterIOExtraArg* extra) override {
+    const WorkingFileMessages messages(file_.Path(), poDS->GetDescription());
+    return GDALProxyRasterBand::IRasterIO(flag, x, y, width, height, data, bufferWidth, bufferHeight, type,
+                                          pixelSpace, lineSpace, extra);
+  }
+  CPLErr FlushCache(bool atClosing) override {
+    const WorkingFileMessages messages(file_.Path(), poDS->GetDescription());
+    return GDALProxyRasterBand::FlushCache(atClosing);
+  }
+
  protected:
   GDALRasterBand* RefUnderlyingRasterBand() const override { return working_; }
   void UnrefUnderlyingRasterBand(GDALRasterBand*) const override {}
 
  private:
   GDALRasterBand* working_;
+  const WorkingFile& file_;
 };
 
 // The working GeoTIFF keeps a mask inside itself, so that it leaves no .msk
@@ -117,7 +142,7 @@ WritableDataset::WritableDataset(const OutputFormat& format, std::unique_ptr<Wor
   nRasterYSize = working->GetRasterYSize();
   eAccess = GA_Update;
   for (int band = 1; band <= working->GetRasterCount(); ++band)
-    SetBand(band, new WritableBand(this, band, working->GetRasterBand(band)));
+    SetBand(band, new WritableBand(this, band, working->GetRasterBand(band), *file_));
 }
 
 CPLErr WritableDataset::CreateMaskBand(int flags) {
@@ -156,11 +181,29 @@ CPLErr WritableDataset::IBuildOverviews(const char* resampling, int levelCount, 
   return CE_None;
 }
 
+CPLErr WritableDataset::IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* data,
+                                  int bufferWidth, int bufferHeight, GDALDataType type, int bandCount,
+                                  int* bands, GSpacing pixelSpace, GSpacing lineSpace, GSpacing bandSpace,
+                                  GDALRasterIOExtraArg* extra) {
+  const WorkingFileMessages messages(file_->Path(), GetDescription());
+  return GDALProxyDataset::IRasterIO(flag, x, y, width, height, data, bufferWidth, bufferHeight, type,
+                                     bandCount, bands, pixelSpace, lineSpace, bandSpace, extra);
+}
+
+void WritableDataset::FlushCache(bool atClosing) {
+  const WorkingFileMessages messages(file_->Path(), GetDescription());
+  GDALProxyDataset::FlushCache(atClosing);
+}
+
 WritableDataset::~WritableDataset() {
-  working_->FlushCache(true);
-  GDALClose(GDALDataset::ToHandle(working_));
-  working_ = nullptr;
-  GDALDataset* written = GDALDataset::Open(file_->Path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  GDALDataset* written = nullptr;
+  {
+    const WorkingFileMessages messages(file_->Path(), GetDescription());
+    working_->FlushCache(true);
+    GDALClose(GDALDataset::ToHandle(working_));
+    working_ = nullptr;
+    written = GDALDataset::Open(file_->Path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY);
+  }
   if (written == nullptr) {
     CPLError(CE_Failure, CPLE_FileIO, "Cannot read back the raster written for %s.", GetDescription());
   } else {

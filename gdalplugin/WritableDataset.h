@@ -25,6 +25,11 @@ class WritableDataset : public GDALProxyDataset {
   // The output and those of its side files that are on disk now.
   char** GetFileList() override;
   CPLErr CreateMaskBand(int flags) override;
+  // Pixels written and read, and the flush, name the output in GDAL's messages.
+  CPLErr IRasterIO(GDALRWFlag flag, int x, int y, int width, int height, void* data, int bufferWidth,
+                   int bufferHeight, GDALDataType type, int bandCount, int* bands, GSpacing pixelSpace,
+                   GSpacing lineSpace, GSpacing bandSpace, GDALRasterIOExtraArg* extra) override;
+  void FlushCache(bool atClosing) override;
   // Overviews asked for now are built as <output>.ovr once the output is
   // saved (GDAL's external overviews of a JPEG or PNG), with the same levels
   // and resampling; a failure to build them is a CPLError at close.

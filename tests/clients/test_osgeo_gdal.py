@@ -207,6 +207,26 @@ os.kill(os.getpid(), signal.SIGTERM)
     assert os.listdir(tmp_path) == []
 
 
+def test_messages_of_a_failed_create_never_name_its_working_file(tmp_path):
+    script = f"""
+import numpy as np
+from osgeo import gdal
+messages = []
+gdal.PushErrorHandler(lambda level, number, text: messages.append(text))
+dataset = gdal.GetDriverByName("ExportJPEG").Create({str(tmp_path / "out.jpg")!r}, 3000, 3000, 3, gdal.GDT_Byte)
+for band in (1, 2, 3):
+    dataset.GetRasterBand(band).WriteArray(np.random.default_rng(band).integers(0, 255, (3000, 3000), np.uint8))
+dataset = None
+print("\\n".join(messages))
+"""
+    # A file-size limit below the working file's size: GDAL's own messages report it.
+    limit = "import resource; resource.setrlimit(resource.RLIMIT_FSIZE, (2 << 20, 2 << 20))"
+    run = subprocess.run([sys.executable, "-c", limit + "\n" + script], capture_output=True, text=True)
+    assert "the working file of " + str(tmp_path / "out.jpg") in run.stdout, run.stdout + run.stderr
+    assert ".~save" not in run.stdout + run.stderr and "/proc/self/fd" not in run.stdout + run.stderr
+    assert os.listdir(tmp_path) == []
+
+
 def test_create_takes_a_mask_band_as_a_geotiff_does(tmp_path):
     pixels = (np.indices((40, 60)).sum(axis=0) * 3 % 256).astype(np.uint8)
     validity = np.full((40, 60), 255, dtype=np.uint8)
