@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -344,9 +345,11 @@ bool MakeInputs(const std::string& dir) {
                 WriteGeoTiff(dir + "/tiny.tif", 64, 64, {}) && WriteLargeFlatTiff(dir + "/large.tif") &&
                 WriteGeoTiff(dir + "/huge.tif", kHugeWidth, kHugeHeight, {});
     made = made && (mkdir((dir + "/batch").c_str(), 0755) == 0 || errno == EEXIST);
+    // Copies, not links: a batch refuses one file named twice.
     for (int i = 0; i < kBatch && made; ++i) {
-      unlink(BatchInput(dir, i).c_str());
-      made = link((dir + "/photo.tif").c_str(), BatchInput(dir, i).c_str()) == 0;
+      std::error_code error;
+      made = std::filesystem::copy_file(dir + "/photo.tif", BatchInput(dir, i),
+                                        std::filesystem::copy_options::overwrite_existing, error);
     }
     _exit(made ? 0 : 1);
   }
