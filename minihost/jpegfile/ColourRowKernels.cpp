@@ -147,6 +147,12 @@ std::vector<const ColourKernels*> RunnableVectorColourKernels() {
 #if HWY_TARGETS & HWY_SSE4
   if (supported & HWY_SSE4) sets.push_back(N_SSE4::TargetColourKernels());
 #endif
+#if HWY_TARGETS & HWY_SVE2_128
+  if (supported & HWY_SVE2_128) sets.push_back(N_SVE2_128::TargetColourKernels());
+#endif
+#if HWY_TARGETS & HWY_SVE_256
+  if (supported & HWY_SVE_256) sets.push_back(N_SVE_256::TargetColourKernels());
+#endif
 #if HWY_TARGETS & HWY_SVE2
   if (supported & HWY_SVE2) sets.push_back(N_SVE2::TargetColourKernels());
 #endif
