@@ -1,7 +1,7 @@
 #pragma once
 // The segments the host adds to a JPEG the module wrote: the source's EXIF
 // (APP1 Exif), XMP (APP1, Adobe's namespace) and ICC profile (APP2
-// ICC_PROFILE, split into numbered chunks as the ICC specification says), and
+// ICC_PROFILE, split into numbered chunks as ICC.1 Annex B lays them out), and
 // a comment (COM). They go right after the JFIF APP0 segment, by copying the
 // file's bytes: the entropy-coded data stays as it is.
 
