@@ -6,16 +6,12 @@
 // their counts must be those of the whole-image libjpeg decode, exactly; a
 // stream they decline is decoded whole. An unchanged file must always split.
 
-#include <boost/make_shared.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "minihost/base/Utf8.h"
 #include "minihost/jpegfile/JpegDecodeStatistics.h"
-#include "minihost/rasters/MemoryDataSource.h"
-#include "tests/support/Decode.h"
 
 namespace {
 
@@ -58,25 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long changes = in.Range(0, 2);
   std::vector<std::pair<uint32_t, uint8_t>> changed;
   for (long i = 0; i < changes; ++i) changed.emplace_back(in.Long(), in.Byte());
-  // The pixels: a gradient with the input's bytes over it, so that both smooth
-  // and busy blocks occur.
   const std::string noise = in.Rest();
-  auto source = boost::make_shared<minihost::MemoryDataSource>(width, height, bands);
-  size_t at = 0;
-  for (int b = 0; b < bands; ++b)
-    for (long y = 0; y < height; ++y)
-      for (long x = 0; x < width; ++x) {
-        const uint8_t extra = noise.empty() ? 0 : static_cast<uint8_t>(noise[at++ % noise.size()]);
-        source->SetPixel(b, x, y, static_cast<uint8_t>((x * (b + 1) + y * 2) + extra));
-      }
-  fuzzsupport::EmptyScratchDirectory();
-  const std::string path = std::string(fuzzsupport::ScratchDirectory()) + "/band.jpg";
-  tamsor::raster::ParameterMap parameters;
-  parameters[L"Quality"] = quality;
-  boost::shared_ptr<tgrid::GriddedDataSource> held = source;
-  if (!fuzzsupport::NewFormat(true)->SaveAs(held, urilib::URI(minihost::FromUtf8(path)), parameters))
-    Fail("the JPEG save failed");
-  std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
+  std::vector<uint8_t> file =
+      fuzzsupport::SavedJpeg(fuzzsupport::NoisyGradient(width, height, bands, noise), quality, "band.jpg");
   for (const auto& change : changed) file[change.first % file.size()] = change.second;
 
   // Pixels where (x + 3y) is a multiple of the period are invalid.

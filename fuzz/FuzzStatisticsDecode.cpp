@@ -4,15 +4,12 @@
 // counts must be those of libjpeg-turbo's own decode of the file (TurboJPEG),
 // pixel for pixel.
 
-#include <boost/make_shared.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "minihost/base/Utf8.h"
 #include "minihost/jpegfile/JpegDecodeStatistics.h"
-#include "minihost/rasters/MemoryDataSource.h"
 #include "minihost/statistics/BandStatistics.h"
 #include "tests/support/Decode.h"
 
@@ -28,24 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Steps of 0 and 255 ring past both ends after the inverse DCT.
   const bool extremes = in.Byte() % 2 == 0;
   const std::string noise = in.Rest();
-  auto source = boost::make_shared<minihost::MemoryDataSource>(width, height, bands);
-  size_t at = 0;
-  for (int b = 0; b < bands; ++b)
-    for (long y = 0; y < height; ++y)
-      for (long x = 0; x < width; ++x) {
-        const uint8_t extra = noise.empty() ? 0 : static_cast<uint8_t>(noise[at++ % noise.size()]);
-        const uint8_t value = extremes ? static_cast<uint8_t>(extra % 2 == 0 ? 0 : 255)
-                                       : static_cast<uint8_t>((x * (b + 1) + y * 2) + extra);
-        source->SetPixel(b, x, y, value);
-      }
-  fuzzsupport::EmptyScratchDirectory();
-  const std::string path = std::string(fuzzsupport::ScratchDirectory()) + "/statistics.jpg";
-  tamsor::raster::ParameterMap parameters;
-  parameters[L"Quality"] = quality;
-  boost::shared_ptr<tgrid::GriddedDataSource> held = source;
-  if (!fuzzsupport::NewFormat(true)->SaveAs(held, urilib::URI(minihost::FromUtf8(path)), parameters))
-    Fail("the JPEG save failed");
-  const std::vector<uint8_t> file = testsupport::ReadFileBytes(path);
+  const std::vector<uint8_t> file = fuzzsupport::SavedJpeg(
+      fuzzsupport::NoisyGradient(width, height, bands, noise, extremes), quality, "statistics.jpg");
   const testsupport::DecodedImage image = testsupport::DecodeJpeg(file);
   if (!image.error.empty()) Fail("libjpeg-turbo could not decode the file: " + image.error);
   minihost::ByteStatistics want[3];

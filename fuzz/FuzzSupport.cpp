@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/make_shared.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "formats/CreatableGridCoverageFormatJFIF.h"
 #include "formats/CreatableGridCoverageFormatPNG.h"
+#include "minihost/base/Utf8.h"
+#include "minihost/rasters/MemoryDataSource.h"
+#include "tests/support/Decode.h"
 
 namespace fuzzsupport {
 namespace {
@@ -28,6 +32,33 @@ void Fail(const std::string& what) {
 std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> NewFormat(bool jpeg) {
   if (jpeg) return std::make_unique<CreatableGridCoverageFormatJFIF>();
   return std::make_unique<CreatableGridCoverageFormatPNG>();
+}
+
+boost::shared_ptr<tgrid::GriddedDataSource> NoisyGradient(long width, long height, int bands,
+                                                          const std::string& noise, bool extremes) {
+  auto source = boost::make_shared<minihost::MemoryDataSource>(width, height, bands);
+  size_t at = 0;
+  for (int b = 0; b < bands; ++b)
+    for (long y = 0; y < height; ++y)
+      for (long x = 0; x < width; ++x) {
+        const uint8_t extra = noise.empty() ? 0 : static_cast<uint8_t>(noise[at++ % noise.size()]);
+        const uint8_t value = extremes ? static_cast<uint8_t>(extra % 2 == 0 ? 0 : 255)
+                                       : static_cast<uint8_t>((x * (b + 1) + y * 2) + extra);
+        source->SetPixel(b, x, y, value);
+      }
+  return source;
+}
+
+std::vector<uint8_t> SavedJpeg(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
+                               unsigned long quality, const std::string& name) {
+  EmptyScratchDirectory();
+  const std::string path = std::string(ScratchDirectory()) + "/" + name;
+  tamsor::raster::ParameterMap parameters;
+  parameters[L"Quality"] = quality;
+  boost::shared_ptr<tgrid::GriddedDataSource> held = source;
+  if (!NewFormat(true)->SaveAs(held, urilib::URI(minihost::FromUtf8(path)), parameters))
+    Fail("the JPEG save failed");
+  return testsupport::ReadFileBytes(path);
 }
 
 const char* ScratchDirectory() {

@@ -2,12 +2,15 @@
 // What every fuzz target shares: a reader over the input, the oracle's abort
 // and a scratch directory that outlives the process's destructors.
 
+#include <boost/shared_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/CreatableGridCoverageFormat.h"
+#include "host/GriddedDataSource.h"
 
 namespace fuzzsupport {
 
@@ -50,6 +53,17 @@ class InputReader {
 
 // A new JPEG or PNG format object.
 std::unique_ptr<tamsor::raster::CreatableGridCoverageFormat> NewFormat(bool jpeg);
+
+// A fuzzed image: a gradient with noise's bytes over it, so that both smooth
+// and busy blocks occur; with extremes, only 0 and 255, whose steps ring past
+// both ends after the inverse DCT.
+boost::shared_ptr<tgrid::GriddedDataSource> NoisyGradient(long width, long height, int bands,
+                                                          const std::string& noise, bool extremes = false);
+
+// The JPEG the module writes of source at quality, as name in the scratch
+// directory (emptied first); the oracle fails when the save does.
+std::vector<uint8_t> SavedJpeg(const boost::shared_ptr<tgrid::GriddedDataSource>& source,
+                               unsigned long quality, const std::string& name);
 
 // A directory under /tmp made on first use and removed at exit.
 const char* ScratchDirectory();
