@@ -138,33 +138,10 @@ const ColourKernels& BestColourKernels() { return *HWY_DYNAMIC_DISPATCH(TargetCo
 std::vector<const ColourKernels*> RunnableVectorColourKernels() {
   const int64_t supported = hwy::SupportedTargets();
   std::vector<const ColourKernels*> sets;
-#if HWY_TARGETS & HWY_AVX3
-  if (supported & HWY_AVX3) sets.push_back(N_AVX3::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_AVX2
-  if (supported & HWY_AVX2) sets.push_back(N_AVX2::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_SSE4
-  if (supported & HWY_SSE4) sets.push_back(N_SSE4::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE2_128
-  if (supported & HWY_SVE2_128) sets.push_back(N_SVE2_128::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE_256
-  if (supported & HWY_SVE_256) sets.push_back(N_SVE_256::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE2
-  if (supported & HWY_SVE2) sets.push_back(N_SVE2::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE
-  if (supported & HWY_SVE) sets.push_back(N_SVE::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_NEON
-  if (supported & HWY_NEON) sets.push_back(N_NEON::TargetColourKernels());
-#endif
-#if HWY_TARGETS & HWY_EMU128
-  if (supported & HWY_EMU128) sets.push_back(N_EMU128::TargetColourKernels());
-#endif
+#define MINIHOST_TARGET_SET(space, target) \
+  if (supported & (target)) sets.push_back(space::TargetColourKernels());
+#include "minihost/statistics/RunnableTargets-inl.h"
+#undef MINIHOST_TARGET_SET
   return sets;
 }
 

@@ -195,36 +195,10 @@ const MomentKernels& BestMomentKernels() { return *HWY_DYNAMIC_DISPATCH(TargetMo
 std::vector<const MomentKernels*> RunnableVectorMomentKernels() {
   const int64_t supported = hwy::SupportedTargets();
   std::vector<const MomentKernels*> sets;
-  const auto add = [&](int64_t target, const MomentKernels* set) {
-    if (supported & target) sets.push_back(set);
-  };
-#if HWY_TARGETS & HWY_AVX3
-  add(HWY_AVX3, N_AVX3::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_AVX2
-  add(HWY_AVX2, N_AVX2::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_SSE4
-  add(HWY_SSE4, N_SSE4::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE2_128
-  add(HWY_SVE2_128, N_SVE2_128::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE_256
-  add(HWY_SVE_256, N_SVE_256::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE2
-  add(HWY_SVE2, N_SVE2::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_SVE
-  add(HWY_SVE, N_SVE::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_NEON
-  add(HWY_NEON, N_NEON::TargetMomentKernels());
-#endif
-#if HWY_TARGETS & HWY_EMU128
-  add(HWY_EMU128, N_EMU128::TargetMomentKernels());
-#endif
+#define MINIHOST_TARGET_SET(space, target) \
+  if (supported & (target)) sets.push_back(space::TargetMomentKernels());
+#include "minihost/statistics/RunnableTargets-inl.h"
+#undef MINIHOST_TARGET_SET
   return sets;
 }
 
