@@ -119,10 +119,11 @@ TEST_F(Batch, AnInterruptedBatchSaysWhatWasSaved) {
   }
   MakeDirectory("out");
   static const std::string tool = std::filesystem::absolute("bin/rasterexport").string();
-  // Ended once the first file is saved (within 30 s).
+  // Ended once the first file's progress line is written (within 30 s): its
+  // file is saved by then.
   const std::string script = "cd '" + dir_.Path() + "' && { '" + tool + "' -j 1 -of PNG " + Joined(inputs) +
                              "out >progress 2>messages & pid=$!; n=0; "
-                             "while [ ! -e out/big0.png.aux.xml ] && [ $n -lt 3000 ]; do sleep 0.01; "
+                             "while [ ! -s progress ] && [ $n -lt 3000 ]; do sleep 0.01; "
                              "n=$((n+1)); done; kill -TERM $pid; wait $pid; echo $? >status; }";
   ASSERT_EQ(std::system(script.c_str()), 0);
   const std::vector<uint8_t> status = testsupport::ReadFileBytes(Path("status"));
